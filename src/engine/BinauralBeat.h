@@ -1,0 +1,128 @@
+// BinauralBeat: the sound engine. It keeps its own copy of the schedule (voices, each an array
+// of entries), walks it and renders 16-bit stereo frames at 44100 frames per second.
+// Depends on nothing else of the program.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+
+// ---- Constants ----------------------------------------------------------------------------
+
+constexpr int BB_COMPLETED = 1;              // info bit: the last loop has ended
+constexpr int BB_NEWLOOP = 2;                // info bit: the schedule has wrapped to its start
+constexpr int BB_NEWENTRY = 4;               // info bit: some voice moved to another entry
+constexpr int BB_UPDATEPERIOD_SAMPLES = 16;  // frames between two parameter updates
+constexpr int BB_SIN_SCALER = 16383;         // amplitude of a tone at volume 1.0
+constexpr double BB_TWO_PI = 6.283185307179586476925286766559;  // phase wrap
+constexpr double BB_SAMPLE_FACTOR = BB_TWO_PI / 44100.0;        // phase step of a 1 Hz tone
+constexpr double BB_AUDIOSAMPLERATE_HALF = 22050.0;             // half the frame rate
+
+constexpr int BB_VOICETYPE_BINAURALBEAT = 0;  // left base+beat/2, right base-beat/2
+constexpr int BB_VOICETYPE_PINKNOISE = 1;     // low-pass filtered noise, independent per channel
+constexpr int BB_VOICETYPE_PCM = 2;           // a looped stereo audio file
+
+// ---- Records ------------------------------------------------------------------------------
+
+// One stretch of a voice: its duration and the values at its start; *_end are the next entry's
+// start values (the first entry's for the last entry), *_spread are end minus start.
+struct BB_EntryRecord {
+  double duration;       // seconds
+  uint32_t start_sample; // frame at which the entry begins
+  uint32_t end_sample;   // running sum of durations up to and including this one, in frames
+  double volume_left, volume_left_end, volume_left_spread;
+  double volume_right, volume_right_end, volume_right_spread;
+  double basefreq, basefreq_end, basefreq_spread;
+  double beatfreq_half, beatfreq_half_end, beatfreq_half_spread;
+};
+
+// One voice and its running state. Only `mute` is written from outside while the generator
+// runs (the voices panel), hence atomic; the generator owns everything else between loads.
+struct BB_VoiceRecord {
+  int type;
+  std::atomic<int> mute;
+  double total_duration;
+  int entry_count;
+  int cur_entry;
+  BB_EntryRecord *entry;  // owned by the voice
+  double cur_volume_left, cur_volume_right;
+  double manual_beatfreq_half;
+  double cur_basefreq, cur_beatfreq;
+  double phase_inc_left, phase_inc_right;
+  uint32_t userfunc_period;
+  uint32_t userfunc_counter;
+  double phase_left, phase_right;
+  int32_t noise_left, noise_right;
+  int32_t *pcm_data;  // upper 16 bits feed the left mix, lower 16 the right; owned by the store
+  uint32_t pcm_count;
+  uint32_t pcm_pos;
+};
+
+// ---- Globals ------------------------------------------------------------------------------
+// Threads: the generator (BB_MainLoop) runs on one audio thread at a time (sound callback,
+// export thread or console stream writer); the voices are replaced on the main thread.
+// BB_VoiceMutex makes replacing or freeing voices and their audio data exclusive with the
+// generator: the generator only try-locks it for each block (it never waits), the replacing
+// side locks it, sets BB_PauseFlag and frees; the pause flag then keeps the generator away
+// until the new voices are published by clearing it (release store).
+// The single words below are written by one thread and read by others, so they are atomic.
+
+extern BB_VoiceRecord *BB_Voice;       // the voices (main thread, under BB_VoiceMutex)
+extern int BB_VoiceCount;              // number of voices (main thread, under BB_VoiceMutex)
+extern double BB_TotalDuration;        // schedule length in seconds: the longest voice
+extern std::atomic<uint32_t> BB_CurrentSampleCount;        // position in this pass, frames
+extern std::atomic<uint32_t> BB_CurrentSampleCountLooped;  // frames of completed passes
+extern std::atomic<int> BB_InfoFlag;   // BB_COMPLETED | BB_NEWLOOP | BB_NEWENTRY
+extern std::atomic<int> BB_Loops;      // passes to play; 0 is endless
+extern std::atomic<int> BB_LoopCount;  // passes still to play, counting down
+extern std::atomic<double> BB_VolumeOverall_left;   // master gain of the left mix
+extern std::atomic<double> BB_VolumeOverall_right;  // master gain of the right mix
+extern std::atomic<int> BB_StereoSwap;              // non-zero exchanges the channels
+extern std::atomic<int> BB_PauseFlag;               // 1: render silence, leave voices alone
+extern std::atomic<int> BB_InCriticalLoopFlag;      // 1 while inside a frame's voice loop
+extern std::atomic<int> BB_ManualFreqOffsetControl; // non-zero: beat from manual_beatfreq_half
+extern std::atomic<int> BB_WriteStopFlag;           // set to stop a stream or file writer
+extern std::atomic<uint32_t> BB_FileByteCount;      // data bytes for the WAV header
+extern int BB_DebugFlag;                            // the engine's debug log switch
+extern void (*BB_UserSleep)(unsigned long microseconds);  // how the engine sleeps
+extern void (*BB_UserFunc)(int voice);              // optional hook at a voice's half beat
+extern std::atomic<uint32_t> BB_mcgn;               // random generator state
+extern std::atomic<uint32_t> BB_srgn;
+extern std::mutex BB_VoiceMutex;  // exclusion between the generator and voice replacement
+
+// ---- Voices -------------------------------------------------------------------------------
+
+// Replaces any voices by `count` fresh ones; 1 on success, 0 when memory ran out.
+int BB_InitVoices(int count);
+// Gives a voice its type, mute state and a zeroed array of entries; 1 on success, 0 on failure.
+int BB_SetupVoice(int voice, int type, int mute, int entryCount);
+// Derives the entries' frame positions, end values and spreads and the voice's total duration.
+int BB_CalibrateVoice(int voice);
+// Sets BB_TotalDuration to the longest voice and returns it in whole seconds.
+int BB_DetermineTotalDuration();
+// Lengthens every shorter voice so all end together; returns how many were lengthened.
+int BB_FixVoiceDurations();
+// Rewinds the engine to the start of the schedule.
+void BB_Reset();
+// Sets every voice's current entry to 0.
+void BB_ResetAllVoices();
+// Detaches every voice from audio-file data.
+void BB_NullAllPCMData();
+// Frees all entries and voices.
+void BB_CleanupVoices();
+
+// ---- Generator ----------------------------------------------------------------------------
+
+// Fills `buffer` with byteCount/4 stereo frames of 16-bit samples. Never blocks.
+void BB_MainLoop(void *buffer, int byteCount);
+// The next random number.
+uint32_t BB_Rand();
+// A random number between -1 and 1.
+double BB_Rand_pm();
+// Seeds the random generator.
+void BB_SeedRand(unsigned int mcgnSeed, unsigned int srgnSeed);
+// Writes the 44-byte WAV header with the current BB_FileByteCount.
+void BB_WriteWAVHeaderToStream(FILE *stream);
+// Writes a WAV header and the whole schedule until the last loop completes or a stop.
+int BB_WriteWAVToStream(FILE *stream);
