@@ -1,0 +1,123 @@
+// ParserXML: a thin front end over GLib's markup parser that turns a document into a flat
+// stream of (element, attribute, value) calls to one user handler.
+#include "files/SonaxisFiles.h"
+
+#include <glib.h>
+
+#include <memory>
+#include <string>
+
+ParserXML_UserHandler UserParserXMLHandler = DefaultParserXMLHandler;
+char ParserXML_CurrentElement[PARSERXML_ELEMENT_SIZE] = "";
+int ParserXML_AbortFlag = 0;
+
+namespace {
+
+// GMarkup hands text over with a length and no promise of a terminator; the handler wants a C
+// string. One buffer reused for the whole parse keeps large files from allocating per piece.
+std::string textPiece;
+
+struct ContextFree {
+  void operator()(GMarkupParseContext *context) const { g_markup_parse_context_free(context); }
+};
+using ContextPtr = std::unique_ptr<GMarkupParseContext, ContextFree>;
+
+void startElement(GMarkupParseContext *, const gchar *elementName, const gchar **attributeNames,
+                  const gchar **attributeValues, gpointer, GError **) {
+  if (ParserXML_AbortFlag != 0) return;
+  // Longer names are cut to the buffer; no element of the schedule format comes near it.
+  g_strlcpy(ParserXML_CurrentElement, elementName, sizeof ParserXML_CurrentElement);
+  for (int i = 0; attributeNames[i] != nullptr; ++i) {
+    UserParserXMLHandler(ParserXML_CurrentElement, attributeNames[i], attributeValues[i]);
+    if (ParserXML_AbortFlag != 0) return;
+  }
+}
+
+void endElement(GMarkupParseContext *, const gchar *elementName, gpointer, GError **) {
+  if (ParserXML_AbortFlag != 0) return;
+  UserParserXMLHandler(elementName, nullptr, nullptr);
+  ParserXML_CurrentElement[0] = '\0';
+}
+
+void textHandler(GMarkupParseContext *, const gchar *text, gsize textLength, gpointer,
+                 GError **) {
+  if (ParserXML_AbortFlag != 0) return;
+  if (text == nullptr) {
+    fprintf(stderr, "ParserXML: #Error# %s\n", "ParserXML_text_handler: text == NULL!");
+    return;
+  }
+  // Only the first character decides: the pretty-printing between elements starts with a
+  // line feed or an indent, so whole pieces led by a blank are layout, not content.
+  if (textLength == 0) return;
+  switch (text[0]) {
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+      return;
+    default:
+      break;
+  }
+  textPiece.assign(text, textLength);
+  UserParserXMLHandler(ParserXML_CurrentElement, nullptr, textPiece.c_str());
+}
+
+void ParserXML_passthrough_handler(GMarkupParseContext *, const gchar *, gsize, gpointer,
+                                   GError **) {}
+
+void ParserXML_error_handler(GMarkupParseContext *, GError *, gpointer) {}
+
+const GMarkupParser parser = {startElement, endElement, textHandler,
+                              ParserXML_passthrough_handler, ParserXML_error_handler};
+
+void beginParse() {
+  ParserXML_AbortFlag = 0;
+  ParserXML_CurrentElement[0] = '\0';
+}
+
+int parseText(const char *text, gssize length) {
+  ContextPtr context(g_markup_parse_context_new(&parser, GMarkupParseFlags(0), nullptr, nullptr));
+  if (!g_markup_parse_context_parse(context.get(), text, length, nullptr)) return 1;
+  if (!g_markup_parse_context_end_parse(context.get(), nullptr)) return 1;
+  return ParserXML_AbortFlag;
+}
+
+}  // namespace
+
+void SetUserParserXMLHandler(ParserXML_UserHandler handler) { UserParserXMLHandler = handler; }
+
+int ParserXML_parse_file_xml(const char *filename) {
+  beginParse();
+  if (filename == nullptr) return 1;
+  gchar *raw = nullptr;
+  gsize length = 0;
+  GError *error = nullptr;
+  if (!g_file_get_contents(filename, &raw, &length, &error)) {
+    fprintf(stderr, "%s\n", error != nullptr ? error->message : filename);
+    if (error != nullptr) g_error_free(error);
+    return 1;
+  }
+  std::unique_ptr<gchar, decltype(&g_free)> contents(raw, g_free);
+  return parseText(contents.get(), gssize(length));
+}
+
+int ParserXML_parse_gchararray_xml(const char *text, long length) {
+  beginParse();
+  if (text == nullptr) return 1;
+  return parseText(text, gssize(length));
+}
+
+void DefaultParserXMLHandler(const char *element, const char *attribute, const char *value) {
+  fprintf(stderr, "ParserXML: Element: %s, ", element);
+  if (attribute != nullptr) fprintf(stderr, "Atribute: %s, ", attribute);
+  if (value != nullptr) fprintf(stderr, "Value: %s\n", value);
+}
+
+int ParserXML_main(int argc, char **argv) {
+  if (argc < 2 || argv[1] == nullptr) {
+    fprintf(stderr, "Give a markup file on the command line\n");
+    return 1;
+  }
+  SetUserParserXMLHandler(DefaultParserXMLHandler);
+  return ParserXML_parse_file_xml(argv[1]);
+}

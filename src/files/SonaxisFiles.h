@@ -1,0 +1,79 @@
+// Schedule files: the markup reader (ParserXML), the .sonaxis schedule format with its reader,
+// writer and built-in default schedule, the schedule information strings, and the importer for
+// the older plain-text schedule format.
+#pragma once
+
+#include <cstdio>
+
+typedef struct _GtkWidget GtkWidget;
+
+// ---- Constants ----------------------------------------------------------------------------
+
+constexpr int PARSERXML_ELEMENT_SIZE = 512;  // bytes of the current-element buffer (511 + NUL)
+constexpr const char *main_SONAXISFILE_VERSION = "1.20070707";  // format version written/expected
+
+// ---- Records ------------------------------------------------------------------------------
+
+// The markup reader's user handler: (element, attribute, value). Attribute non-null: an
+// attribute; attribute null and value non-null: text; both null: the element closed.
+typedef void (*ParserXML_UserHandler)(const char *element, const char *attribute,
+                                      const char *value);
+
+// ---- Globals ------------------------------------------------------------------------------
+// All of this module's state belongs to the thread that reads or writes a schedule file (the
+// window's main thread, or the console start-up); one parse runs at a time.
+
+extern ParserXML_UserHandler UserParserXMLHandler;  // where the markup reader delivers
+extern char ParserXML_CurrentElement[PARSERXML_ELEMENT_SIZE];  // name of the open element
+extern int ParserXML_AbortFlag;  // a handler sets it non-zero to stop delivery for this parse
+
+extern char *main_Info_Title;        // title of the loaded schedule (never null after reset)
+extern char *main_Info_Description;  // description of the loaded schedule
+extern char *main_Info_Author;       // author of the loaded schedule
+extern int main_Sonaxis2File;        // non-zero once a read met the format-version element
+extern int main_ParserXML_VoiceCount;  // voices counted in the file being read
+extern int main_ParserXML_EntryCount;  // entries counted in the file being read
+extern const char main_DefaultSchedule[];  // the built-in default schedule file text
+
+// ---- Markup reader ------------------------------------------------------------------------
+
+// Makes `handler` receive every later parse.
+void SetUserParserXMLHandler(ParserXML_UserHandler handler);
+// Parses a markup file: 0 parsed, 1 unreadable or not well formed, else the abort flag.
+int ParserXML_parse_file_xml(const char *filename);
+// Parses markup text in memory (length in bytes); results as for a file.
+int ParserXML_parse_gchararray_xml(const char *text, long length);
+// The initial handler: prints each call on standard error.
+void DefaultParserXMLHandler(const char *element, const char *attribute, const char *value);
+// Stand-alone dump of the markup file named by argv[1]; 1 without an argument.
+int ParserXML_main(int argc, char **argv);
+
+// ---- Schedule files -----------------------------------------------------------------------
+
+// Empties the title, description and author of the schedule.
+void main_ResetScheduleInfo();
+// Saves the schedule graph and the engine's overall settings to `filename`. The old file is
+// replaced only after the new one is completely written; a graph without points writes nothing.
+void main_XMLWriteFile(const char *filename);
+// Reads a schedule file (or imports a legacy one) into the graph and the engine; `merge` 1
+// appends its voices. 0 when loaded, -1 when nothing was loaded.
+int main_XMLReadFile(const char *filename, GtkWidget *graphView, int merge);
+// Counting-pass handler of the reader.
+void main_XMLParser_counter(const char *element, const char *attribute, const char *value);
+// Data-pass handler of the reader.
+void main_XMLParser(const char *element, const char *attribute, const char *value);
+// Stores one entry field (parent, duration, volumes, frequencies, state) into the staged entry
+// `entryIndex`; 0 when `name` is an entry field, 1 when it is not.
+int main_XMLEventDataParser(const char *name, const char *value, int entryIndex);
+
+// ---- Legacy schedules ---------------------------------------------------------------------
+
+// Imports a plain-text schedule of the first generation as a tone voice and a noise voice.
+// 1 when imported; 0 when the file cannot be opened or holds fewer than three numbers (an
+// error line says which), and nothing was changed.
+int main_SONAXIS1FILE_SchedFilenameToSchedule(const char *filename);
+// Reads one bracketed command (opening bracket already consumed) into the legacy settings.
+void main_SONAXIS1FILE_ParseCmd(FILE *file);
+// Builds the two-voice graph from comma-separated number text and the legacy settings;
+// 1 when built, 0 (nothing changed) when the text holds fewer than three numbers.
+int main_SONAXIS1FILE_SchedBuffToSchedule(const char *numbers);
