@@ -101,6 +101,7 @@ int SN_Socket_MakeUDP(int port) {
     close(s);
     errno = err;
     std::perror("bind");
+    errno = err;  // callers print the reason once more with their own prefix
     return -1;
   }
   return s;

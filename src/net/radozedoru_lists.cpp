@@ -1,0 +1,149 @@
+// The friend list: every member this one knows, in a doubly linked list headed by
+// SN_My.FirstFriend. The list owns its records. Callers on more than one thread hold SN_Mutex.
+#include "net/RadozedOru.h"
+
+#include <arpa/inet.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "net/radozedoru_internal.h"
+
+namespace {
+
+// Position of the next round-robin choice, 0-based; 0 also means "start at the first".
+int nextPosition = 0;
+
+void print_address(const char *label, uint32_t id, in_addr_t ip, in_port_t port) {
+  SN_LOG(label);
+  SN_PrintAddressInfo(id, ip, port);
+}
+
+}  // namespace
+
+SN_Friend *SN_FriendList_AddFriend(uint32_t id, in_addr_t ip, in_port_t port) {
+  SN_Friend *added = new (std::nothrow) SN_Friend{};
+  if (!added) return nullptr;
+  added->ID = id;
+  added->IP = ip;
+  added->Port = port;
+  if (!SN_My.FirstFriend) {
+    SN_My.FirstFriend = added;
+  } else {
+    SN_Friend *last = SN_My.FirstFriend;
+    while (last->NextFriend) last = last->NextFriend;
+    last->NextFriend = added;
+    added->PrevFriend = last;
+  }
+  SN_FriendList_FriendCount();
+  return added;
+}
+
+void SN_FriendList_DeleteFriend(SN_Friend *friend_) {
+  if (!friend_) return;
+  if (friend_->PrevFriend) {
+    friend_->PrevFriend->NextFriend = friend_->NextFriend;
+  } else if (SN_My.FirstFriend == friend_) {
+    SN_My.FirstFriend = friend_->NextFriend;
+  }
+  if (friend_->NextFriend) friend_->NextFriend->PrevFriend = friend_->PrevFriend;
+  delete friend_;
+  SN_FriendList_FriendCount();
+}
+
+void SN_FriendList_DeleteAll() {
+  SN_Friend *f = SN_My.FirstFriend;
+  while (f) {
+    SN_Friend *next = f->NextFriend;
+    delete f;
+    f = next;
+  }
+  SN_My.FirstFriend = nullptr;
+  SN_My.FriendCount = 0;
+}
+
+int SN_FriendList_FriendCount() {
+  int count = 0;
+  for (const SN_Friend *f = SN_My.FirstFriend; f; f = f->NextFriend) ++count;
+  SN_My.FriendCount = static_cast<uint16_t>(count);
+  return count;
+}
+
+SN_Friend *SN_FriendList_NextFriend() {
+  if (!SN_My.FirstFriend) {
+    nextPosition = 0;
+    return nullptr;
+  }
+  SN_Friend *f = SN_My.FirstFriend;
+  for (int i = 0; i < nextPosition && f; ++i) f = f->NextFriend;
+  if (nextPosition == 0 || !f) {
+    nextPosition = 1;
+    return SN_My.FirstFriend;
+  }
+  ++nextPosition;
+  return f;
+}
+
+SN_Friend *SN_FriendList_RandomFriend(const SN_Friend *avoid) {
+  for (;;) {
+    if (SN_My.FriendCount <= 1) return nullptr;
+    const int r = std::rand() % SN_My.FriendCount;
+    SN_Friend *f = SN_My.FirstFriend;
+    for (int i = 0; i < r && f; ++i) f = f->NextFriend;
+    if (!f) {
+      SN_LOG("RandomFriend acting badly:", r);
+      return nullptr;
+    }
+    if (f != avoid) return f;
+    SN_LOG("Recursively reentering SN_FriendList_RandomFriend()");
+  }
+}
+
+SN_Friend *SN_FriendList_GetFriend(uint32_t id, in_addr_t ip, in_port_t port) {
+  if (id != 0) {
+    for (SN_Friend *f = SN_My.FirstFriend; f; f = f->NextFriend) {
+      if (f->ID != id) continue;
+      if (f->IP != ip || f->Port != port) {
+        SN_LOG_ERROR("ID found, but wrong IP/Port!");
+        print_address("Incoming info:", id, ip, port);
+        print_address("FriendList info:", f->ID, f->IP, f->Port);
+      }
+      return f;
+    }
+    SN_LOG("Friend is NOT known");
+    return nullptr;
+  }
+  for (SN_Friend *f = SN_My.FirstFriend; f; f = f->NextFriend) {
+    if (f->IP == ip && f->Port == port) {
+      f->ID = id;
+      SN_LOG("Gave Friend her valid ID");
+      return f;
+    }
+  }
+  return nullptr;
+}
+
+void SN_FriendList_Invite(in_addr_t ip, in_port_t port) {
+  // The invitation is an ordinary status packet to a record that exists only for this send;
+  // the invited member answers from its own ID and becomes a friend then.
+  SN_Friend invited{};
+  invited.IP = ip;
+  invited.Port = port;
+  std::lock_guard<std::recursive_mutex> lock(SN_Mutex);
+  SN_ProcessOutgoingData(&invited);
+}
+
+void SN_PrintFriends() {
+  if (!SN_DebugFlag) return;
+  SN_FriendList_FriendCount();
+  int position = 0;
+  for (const SN_Friend *f = SN_My.FirstFriend; f; f = f->NextFriend) {
+    char text[INET_ADDRSTRLEN] = "";
+    in_addr addr{};
+    addr.s_addr = f->IP;
+    inet_ntop(AF_INET, &addr, text, sizeof text);
+    std::fprintf(stderr, "%d)IP:%s\tPort:%d\tID:%u\tOffset:%g\n", ++position, text,
+                 ntohs(f->Port), f->ID, f->Offset);
+  }
+}

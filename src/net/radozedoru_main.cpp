@@ -1,0 +1,248 @@
+// The network service: its thread, one receive window and one packet per turn, the handling
+// of every packet, the join handshake and introductions.
+#include "net/RadozedOru.h"
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include <glib.h>
+#include <unistd.h>
+
+#include "net/radozedoru_internal.h"
+
+namespace {
+
+// The service thread; joined by every stop, so the socket and the list are only released once
+// nothing can touch them any more.
+std::thread serviceThread;
+// The thread reports its end (SN_My.State becoming SN_STATE_STOPPED) through this pair, so a
+// stop waits exactly as long as the thread needs.
+std::mutex stoppedMutex;
+std::condition_variable stoppedSignal;
+
+constexpr auto kStopWait = std::chrono::milliseconds(500);
+
+void report_stopped() {
+  {
+    std::lock_guard<std::mutex> lock(stoppedMutex);
+    SN_My.State.store(SN_STATE_STOPPED);
+  }
+  stoppedSignal.notify_all();
+}
+
+// One turn's choice of addressee: the next friend in turn that has not been silent too long.
+SN_Friend *next_responsive_friend() {
+  SN_Friend *f = SN_FriendList_NextFriend();
+  while (f && ++f->Unanswered > SN_MAX_UNANSWERED) {
+    SN_LOG("Unresponsive, defriending:");
+    SN_PrintAddressInfo(f->ID, f->IP, f->Port);
+    SN_FriendList_DeleteFriend(f);
+    f = SN_FriendList_NextFriend();
+  }
+  return f;
+}
+
+}  // namespace
+
+int SN_start() {
+  if (SN_My.State.load() != SN_STATE_STOPPED || serviceThread.joinable()) {
+    SN_LOG("Radozedoru already running");
+    return 0;
+  }
+  SN_LOG("Size of SN_CommBuffer:", SN_COMMBUFFER_SIZE);
+  if (SN_init() != 0) {
+    std::perror("Init Network Failed");
+    SN_cleanup();
+    SN_My.State.store(SN_STATE_STOPPED);
+    return -1;
+  }
+  SN_My.State.store(SN_STATE_RUNNING);
+  try {
+    serviceThread = std::thread(SN_MainLoop);
+  } catch (const std::system_error &e) {
+    SN_LOG_ERROR("g_thread_create failed:");
+    SN_LOG(e.what());
+    SN_My.State.store(SN_STATE_STOPPED);
+    SN_cleanup();
+    return -1;
+  }
+  SN_LOG("Radozedoru server thread created successfully");
+  return 0;
+}
+
+void SN_stop() {
+  if (SN_My.State.load() == SN_STATE_RUNNING) {
+    SN_My.State.store(SN_STATE_STOPPING);
+    std::unique_lock<std::mutex> lock(stoppedMutex);
+    for (int i = 0; i < SN_STOP_WAITS && SN_My.State.load() != SN_STATE_STOPPED; ++i) {
+      SN_LOG("Waiting for sonaxisnet shutdown...");
+      stoppedSignal.wait_for(lock, kStopWait,
+                             [] { return SN_My.State.load() == SN_STATE_STOPPED; });
+    }
+    if (SN_My.State.load() != SN_STATE_STOPPED) SN_LOG("Forcing sonaxisnet shutdown");
+  }
+  // Even a forced stop waits for the thread: it is at most one short readiness wait or one
+  // packet away from seeing the request, and the socket and list must outlive it.
+  if (serviceThread.joinable()) serviceThread.join();
+  SN_LOG("Connection to RadozedOru was terminated");
+  SN_My.State.store(SN_STATE_STOPPED);
+  SN_cleanup();
+}
+
+int SN_init() {
+  std::lock_guard<std::recursive_mutex> lock(SN_Mutex);
+  SN_FriendList_DeleteAll();
+  if (SN_My.Socket >= 0) close(SN_My.Socket);
+  SN_My.LoopCount = 0;
+  SN_My.IP = 0;
+  SN_My.Port = 0;
+  SN_My.ID = 0;
+  SN_My.FriendCount = 0;
+  SN_My.RunningID = 0;
+  SN_My.CurrentSampleCount = 0;
+  SN_My.Socket = -1;
+  SN_My.ScheduleFingerprint = SN_ScheduleFingerprint;
+  SN_My.State.store(SN_STATE_STOPPED);
+  SN_Time_ResetSeniority();
+
+  SN_My.Socket = SN_Socket_MakeUDP(SN_DEFAULT_PORT);
+  if (SN_My.Socket < 0) {
+    std::perror("Socket creation failed");
+    SN_LOG("Going to try socket creation on a different port:");
+    SN_My.Socket = SN_Socket_MakeUDP(0);
+    if (SN_My.Socket < 0) {
+      std::perror("SN_Socket_MakeUDP failed again");
+      SN_LOG_ERROR("Failed to start Radozedoru");
+      return -1;
+    }
+  }
+  const int64_t now = g_get_real_time();
+  std::srand(static_cast<unsigned>(sn_seconds(now) + now % 1000000));
+  if (SN_Socket_SetLocalInfo() != 0) {
+    SN_LOG_ERROR("Couldn't get local address (shouldn't happen)");
+    return -1;
+  }
+  SN_LOG("Socket Creation successful on:");
+  SN_PrintAddressInfo(SN_My.ID, SN_My.IP, SN_My.Port);
+  SN_Socket_SetBlocking(SN_My.Socket, 0);
+  SN_LOG("Successfully started Radozedoru");
+  return 0;
+}
+
+void SN_cleanup() {
+  SN_LOG("Cleaning up sonaxisnet");
+  std::lock_guard<std::recursive_mutex> lock(SN_Mutex);
+  if (SN_My.Socket >= 0) {
+    close(SN_My.Socket);
+    SN_My.Socket = -1;
+  }
+  SN_PrintFriends();
+  SN_FriendList_DeleteAll();
+}
+
+void SN_MainLoop() {
+  SN_LOG("Entering RadozedOru MainLoop ()...");
+  unsigned char datagram[SN_COMMBUFFER_SIZE];
+  while (SN_My.State.load() == SN_STATE_RUNNING) {
+    SN_Socket_RecvMessage(SN_My.Socket, datagram, SN_COMMBUFFER_SIZE, SN_RECV_WINDOW_SECONDS, 0);
+    if (SN_My.State.load() != SN_STATE_RUNNING) break;
+    std::lock_guard<std::recursive_mutex> lock(SN_Mutex);
+    SN_ProcessOutgoingData(next_responsive_friend());
+  }
+  report_stopped();
+}
+
+void SN_ProcessOutgoingData(SN_Friend *friend_) {
+  if (!friend_) return;
+  std::lock_guard<std::recursive_mutex> lock(SN_Mutex);
+  const SN_Friend *intro = SN_FriendList_RandomFriend(friend_);
+  SN_LOG("Current friend count:", unsigned{SN_My.FriendCount});
+  SN_Time_ProcessOutgoingData(friend_);
+
+  SN_CommBuffer &p = SN_SendBuffer;
+  p = SN_CommBuffer{};
+  p.msgtype = 0;
+  p.Time_DelayOnMe = friend_->DelayOnMe;
+  p.FriendCount = SN_My.FriendCount;
+  p.InviteID = intro ? intro->ID : 0;
+  p.InviteIP = intro ? intro->IP : 0;
+  p.InvitePort = intro ? intro->Port : 0;
+  p.ID = SN_My.ID;
+  p.RunningID = SN_My.RunningID;
+  p.ScheduleFingerprint = SN_My.ScheduleFingerprint;
+  p.RunningSeniority = static_cast<uint16_t>(sn_seconds(friend_->TimeLastSent) -
+                                             sn_seconds(SN_My.SeniorityStart.load()));
+  p.CurrentSampleCount = SN_My.CurrentSampleCount;
+  p.LoopCount = SN_My.LoopCount;
+
+  unsigned char wire[SN_COMMBUFFER_SIZE];
+  SN_CommBuffer_Encode(&p, wire);
+  SN_Socket_SendMessage(SN_My.Socket, wire, SN_COMMBUFFER_SIZE, friend_->IP, friend_->Port);
+}
+
+void SN_ProcessIncomingData(const unsigned char *buffer, int size, const sockaddr_in *source) {
+  // Only whole packets count: anything else is noise or a foreign protocol, and half of it
+  // must not be mixed with what an earlier packet left behind.
+  if (size != SN_COMMBUFFER_SIZE || !buffer || !source) {
+    SN_LOG("Dropped datagram of wrong size:", size);
+    return;
+  }
+  std::lock_guard<std::recursive_mutex> lock(SN_Mutex);
+  SN_CommBuffer &p = SN_RecvBuffer;
+  SN_CommBuffer_Decode(buffer, &p);
+  if (p.ID == SN_My.ID) {
+    SN_LOG_ERROR("Apparently I have several IP addresses and am contacting myself!");
+    return;
+  }
+  const in_addr_t ip = source->sin_addr.s_addr;
+  const in_port_t port = source->sin_port;
+  SN_Friend *f = SN_FriendList_GetFriend(p.ID, ip, port);
+  if (!f) f = SN_ProcessNewFriend(p.ID, ip, port);
+  if (!f) return;
+  SN_LOG("Got data from:");
+  SN_PrintAddressInfo(p.ID, ip, port);
+  if (p.msgtype != 0) {
+    SN_LOG("Message type NOT PROCESSED");
+    return;
+  }
+  f->Unanswered = 0;
+  ++f->PacketsReceived;
+  f->ID = p.ID;
+  f->FriendCount = p.FriendCount;
+  f->RunningID = p.RunningID;
+  f->ScheduleFingerprint = p.ScheduleFingerprint;
+  f->RunningSeniority = p.RunningSeniority;
+  f->CurrentSampleCount = p.CurrentSampleCount;
+  SN_Time_ProcessIncomingData(f);
+  SN_ProcessInviteData(p.InviteID, p.InviteIP, p.InvitePort);
+}
+
+SN_Friend *SN_ProcessNewFriend(uint32_t id, in_addr_t ip, in_port_t port) {
+  SN_LOG("Adding friend from:");
+  SN_PrintAddressInfo(id, ip, port);
+  std::lock_guard<std::recursive_mutex> lock(SN_Mutex);
+  SN_Friend *f = SN_FriendList_AddFriend(id, ip, port);
+  // Answering at once is what completes the handshake: the newcomer learns our ID now.
+  if (f) SN_ProcessOutgoingData(f);
+  return f;
+}
+
+void SN_ProcessInviteData(uint32_t id, in_addr_t ip, in_port_t port) {
+  if (ip == 0 || port == 0) return;
+  if (id == SN_My.ID) {
+    SN_LOG("Invite was to myself!");
+    return;
+  }
+  std::lock_guard<std::recursive_mutex> lock(SN_Mutex);
+  if (SN_FriendList_GetFriend(id, ip, port)) return;
+  SN_FriendList_Invite(ip, port);
+}
+
+void SN_sleep(unsigned long microseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(microseconds / 1000));
+}
