@@ -1,0 +1,84 @@
+// Console mode: the one action the command line asked for, with the optional progress line.
+// Each action is its own function; main_RunCmdLineMode picks the first whose option was given.
+#include "app/SonaxisMain.h"
+
+#include "audio/SonaxisAudio.h"
+#include "engine/BinauralBeat.h"
+
+namespace {
+
+const char *const kClearScreen = "\033[2J";
+const char *const kCursorToRow14 = "\033[14;1H";
+const char *const kCursorToRow2 = "\033[2;1H";
+const char *const kEraseToEndOfLine = "\033[K";
+
+// The console polls once a second; it sleeps in short slices so that an interrupt, the
+// writer's end or the schedule's end is acted on at once instead of up to a second later.
+constexpr unsigned long kPollMicroseconds = 1000000;
+constexpr unsigned long kSliceMicroseconds = 10000;
+
+bool scheduleCompleted() { return (BB_InfoFlag.load() & BB_COMPLETED) != 0; }
+
+void waitForNextPoll() {
+  for (unsigned long slept = 0; slept < kPollMicroseconds; slept += kSliceMicroseconds) {
+    if (main_InterruptFlag.load() || !main_AudioWriteFile_thread.load() || scheduleCompleted())
+      return;
+    main_Sleep(kSliceMicroseconds);
+  }
+}
+
+void repaintProgress() {
+  main_UpdateTerminalGUI(stdout);
+  std::fflush(stdout);
+}
+
+// -w: the audio writer renders on its own thread; this thread shows progress and waits.
+void consoleWriteFile() {
+  if (cmdline_i > 0) {
+    std::fputs(kClearScreen, stderr);
+    std::fputs(kCursorToRow14, stderr);
+  }
+  std::fprintf(stderr, "Writing WAV data to file %s... \n", main_AudioWriteFile_name.c_str());
+  if (main_AudioWriteFile_start() == 0) {
+    while (!scheduleCompleted() && !main_InterruptFlag.load()) {
+      if (cmdline_i > 0) repaintProgress();
+      waitForNextPoll();
+      if (!main_AudioWriteFile_thread.load()) break;
+    }
+  }
+  if (cmdline_i > 0) std::fputs(kCursorToRow14, stderr);
+}
+
+// -o: the WAV stream on standard output, rendered on this thread. Nothing else may write to
+// standard output meanwhile, so the data can be piped into an encoder.
+void consoleStream() {
+  BB_WriteWAVToStream(stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void main_UpdateTerminalGUI(FILE *stream) {
+  main_FormatProgressString();
+  std::fputs(kCursorToRow2, stream);
+  std::fputs(main_sTmp, stream);
+  std::fputs(kEraseToEndOfLine, stream);
+}
+
+void main_RunCmdLineMode() {
+  sonaxis_pauseflag = 0;
+  if (main_InterruptFlag.load()) return;  // interrupted during start-up
+  if (cmdline_s > 0) {
+    // -s writes the default schedule file; it has priority over every rendering action.
+    return;
+  }
+  if (cmdline_w > 0) {
+    consoleWriteFile();
+    return;
+  }
+  if (cmdline_o > 0) {
+    consoleStream();
+    return;
+  }
+  // -p (sound card) comes next; with only -i there is nothing to do.
+}

@@ -1,0 +1,34 @@
+// The shell's shared state and its one shutdown sequence, which every ending runs: the end of
+// a console action, an interrupt, and (with the window) the end of the main loop.
+#include "app/SonaxisMain.h"
+
+#include <gdk/gdk.h>
+
+#include "audio/SonaxisAudio.h"
+#include "engine/BinauralBeat.h"
+
+int main_sonaxis_guiflag = 0;
+unsigned int GUIUpdateHandle = 0;
+char main_sTmp[main_sTmpSize] = "";
+
+namespace {
+// How often the shutdown looks whether the writer has closed its file.
+constexpr unsigned long kWriterPollMicroseconds = 20000;
+}  // namespace
+
+void main_Cleanup() {
+  // The writer is stopped after its current block and waited for, so the file it writes is
+  // always closed and complete before the process ends.
+  if (main_AudioWriteFile_thread.load()) {
+    MAIN_DBG("Aborting audio write file thread");
+    BB_WriteStopFlag.store(1);
+    while (main_AudioWriteFile_thread.load()) main_Sleep(kWriterPollMicroseconds);
+  }
+  BB_CleanupVoices();
+  main_AudioWriteFile_name.clear();
+  // The GDK lock is held only around the window's main loop.
+  if (main_sonaxis_guiflag == 1) {
+    MAIN_DBG("Calling gdk_threads_leave");
+    gdk_threads_leave();
+  }
+}

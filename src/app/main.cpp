@@ -1,0 +1,60 @@
+// The process entry: the start-up sequence, then console mode or the window.
+#include <clocale>
+#include <cstdio>
+
+#include <gtk/gtk.h>
+#include <libintl.h>
+
+#include "app/SonaxisMain.h"
+#include "audio/SonaxisAudio.h"
+#include "engine/BinauralBeat.h"
+
+namespace {
+
+bool consoleOptionGiven() {
+  return cmdline_p + cmdline_i + cmdline_o + cmdline_w + cmdline_s > 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  // Fixed seeds: every run renders the same noise.
+  BB_SeedRand(3676, 2676862);
+  BB_UserSleep = main_Sleep;
+
+  bindtextdomain("sonaxis2", "/usr/local/lib/locale");
+  bind_textdomain_codeset("sonaxis2", "UTF-8");
+  textdomain("sonaxis2");
+
+  // Standard output carries WAV data with -o; on POSIX it is already a binary stream.
+
+  main_sCurrentSonaxisFilenameAndPath.clear();
+  main_sPathExecutable = (argc > 0 && argv[0]) ? argv[0] : "sonaxis2";
+  main_AudioWriteFile_name = "Sonaxis";
+
+  main_ParseCmdLine(argc, argv);
+  main_InstallInterruptHandler();
+  main_SetupPathsAndFiles(main_sCurrentSonaxisFilenameAndPath.empty() ? 1 : 0);
+
+  gdk_threads_init();
+  gtk_set_locale();
+  // Console mode renders without a display, so a toolkit that cannot start only matters to
+  // the window.
+  bool toolkitReady = gtk_init_check(&argc, &argv);
+
+  if (consoleOptionGiven()) {
+    MAIN_DBG("Entering console mode");
+    main_sonaxis_guiflag = 0;
+    main_RunCmdLineMode();
+    if (main_InterruptFlag.load()) MAIN_DBG("Caught Ctrl-C");
+    main_Cleanup();
+    return 0;
+  }
+
+  if (!toolkitReady) std::fputs("sonaxis2: cannot open the display.\n", stderr);
+  std::fputs("sonaxis2: the window is not available in this build; use a console option "
+             "(-w, -o, -p or -s). Try `sonaxis -h' for more information.\n",
+             stderr);
+  main_Cleanup();
+  return 1;
+}

@@ -1,0 +1,119 @@
+// The audio writer: renders every loop of the schedule into an audio file on its own thread,
+// for the window's export command and the console's -w.
+#include "audio/SonaxisAudio.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <sndfile.h>
+
+#include "app/SonaxisMain.h"
+#include "engine/BinauralBeat.h"
+
+std::string main_AudioWriteFile_name = "Sonaxis";
+int main_AudioWriteFile_type = SF_FORMAT_WAV;
+std::atomic<GThread *> main_AudioWriteFile_thread{nullptr};
+
+namespace {
+
+// Held while the handle is published and while the writer clears it, so a writer that ends
+// at once (the file cannot be created) cannot clear the handle before it has been stored.
+std::mutex writerHandleMutex;
+
+// Blocks are collected and handed to libsndfile together: it issues one write() per call,
+// and a call per 16 frames would spend most of the export in the kernel. The stop test
+// still comes before every 16-frame block, so the file is the same either way.
+constexpr int kFramesPerWrite = 4096;
+static_assert(kFramesPerWrite % main_AudioWriteFile_blockFrames == 0, "whole blocks");
+
+struct SndfileCloser {
+  void operator()(SNDFILE *file) const { sf_close(file); }
+};
+using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
+
+// Expected length in frames, 32 bits kept; only a hint for the formats that use it.
+sf_count_t expectedFrames() {
+  double frames = BB_Loops.load() * BB_TotalDuration * 44100.0 + 0.5;
+  if (!(frames >= 0.0 && frames < 18446744073709551616.0)) return 0;
+  return static_cast<uint32_t>(static_cast<uint64_t>(frames));
+}
+
+bool writeFrames(SNDFILE *file, const short *frames, int count) {
+  if (count == 0 || sf_writef_short(file, frames, count) == count) return true;
+  MAIN_ERR("Failed to write audio data:", sf_strerror(file));
+  return false;
+}
+
+}  // namespace
+
+int exportAudioToFile(const char *filename, int format) {
+  SF_INFO info{};
+  info.frames = expectedFrames();
+  info.samplerate = 44100;
+  info.channels = 2;
+  info.format = (format & SF_FORMAT_TYPEMASK) | SF_FORMAT_PCM_16;
+  info.sections = 1;
+  info.seekable = 0;
+  SndfileHandle file(sf_open(filename, SFM_WRITE, &info));
+  if (!file) {
+    MAIN_ERR("Cannot create the audio file:", filename);
+    MAIN_ERR(sf_strerror(nullptr));
+    std::printf("Unexpected Error : Not able to write that format, sorry.\n");
+    std::fflush(stdout);
+    return 1;
+  }
+
+  BB_WriteStopFlag.store(0);
+  BB_Reset();
+  std::vector<short> buffer(kFramesPerWrite * 2);
+  int filled = 0;
+  while (!(BB_InfoFlag.load() & BB_COMPLETED) && !BB_WriteStopFlag.load()) {
+    BB_MainLoop(&buffer[filled * 2], main_AudioWriteFile_blockFrames * 4);
+    filled += main_AudioWriteFile_blockFrames;
+    if (filled == kFramesPerWrite) {
+      if (!writeFrames(file.get(), buffer.data(), filled)) return 1;
+      filled = 0;
+    }
+  }
+  if (!writeFrames(file.get(), buffer.data(), filled)) return 1;
+  // Closing completes the header with the real length.
+  file.reset();
+  return 0;
+}
+
+gpointer main_AudioWriteFile(gpointer) {
+  MAIN_DBG("Starting Audio Write File thread");
+  MAIN_DBG("Audio SF_FORMAT type:", main_AudioWriteFile_type);
+  exportAudioToFile(main_AudioWriteFile_name.c_str(), main_AudioWriteFile_type);
+  GThread *self;
+  {
+    std::lock_guard<std::mutex> lock(writerHandleMutex);
+    self = main_AudioWriteFile_thread.exchange(nullptr);
+  }
+  MAIN_DBG("Audio Write File thread exiting");
+  // Nobody joins the writer; dropping the starter's reference lets it be freed as it ends.
+  if (self) g_thread_unref(self);
+  return nullptr;
+}
+
+int main_AudioWriteFile_start() {
+  std::lock_guard<std::mutex> lock(writerHandleMutex);
+  if (main_AudioWriteFile_thread.load()) {
+    MAIN_ERR("You are already writing one");
+    return 1;
+  }
+  BB_WriteStopFlag.store(0);
+  GError *error = nullptr;
+  GThread *thread = g_thread_try_new("audio-writer", main_AudioWriteFile, nullptr, &error);
+  if (!thread) {
+    std::fprintf(stderr, "g_thread_create failed: %s!!\n", error ? error->message : "unknown");
+    g_clear_error(&error);
+    return 1;
+  }
+  main_AudioWriteFile_thread.store(thread);
+  return 0;
+}
