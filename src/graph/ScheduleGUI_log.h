@@ -1,4 +1,4 @@
-// Debug and error lines of the graph module; private to src/graph.
+// Helpers private to src/graph: the module's debug and error lines, and the graph's size.
 // Debug lines print only with SG_DebugFlag set, as "ScheduleGUI <line>: <text>[ <value>]".
 #pragma once
 
@@ -26,6 +26,17 @@ inline void sg_debug(int line, const char *text, const void *value) {
 
 // Error lines print whatever the debug flag says.
 inline void sg_error(const char *text) { fprintf(stderr, "ScheduleGUI: #Error# %s\n", text); }
+
+// The drawing area's allocated width and height at this moment; 0 by 0 without a widget.
+inline void sg_graph_size(GtkWidget *graph, int *width, int *height) {
+  *width = 0;
+  *height = 0;
+  if (!graph) return;
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(graph, &allocation);
+  *width = allocation.width;
+  *height = allocation.height;
+}
 
 }  // namespace
 
