@@ -156,3 +156,104 @@ void SG_DrawGraph(GtkWidget *graph);
 void SG_DrawGrid(GtkWidget *graph, double max, const char *unit);
 // Draws the red play-position line.
 void SG_DrawCurrentPointInGraph(GtkWidget *graph);
+
+// ==== Editing: pointer, selection, editing operations, clipboard ============================
+// (Section kept by the editing code; declarations above belong to the model and drawing.)
+
+// ---- Pointer editing ----------------------------------------------------------------------
+
+// The properties dialog the right button opens on one point or on a template of the selection
+// (parent NULL, -1 for values that differ); answers 1 when the user accepted. Replaceable by
+// the window and by tests; the default shows nothing and answers 0 (cancel).
+extern int (*SG_DataPointPropertiesDialogFunc)(GtkWidget *graph, SG_DataPoint *subject);
+
+// Left: select, grab or start a rubber band (double click inserts); middle: delete; right:
+// properties. Returns 1 (handled); does nothing before the graph has a pixmap.
+gboolean SG_button_press_event(GtkWidget *graph, GdkEventButton *event);
+// Ends a rubber band, or writes a drag back into durations and values. Returns 1.
+gboolean SG_button_release_event(GtkWidget *graph, GdkEventButton *event);
+// Drags the selected points after the grabbed one, or resizes the rubber band. Returns 1.
+gboolean SG_motion_notify_event(GtkWidget *graph, GdkEventMotion *event);
+// The visible point within 6 pixels of (x, y), counting a first point's right-edge copy; or NULL.
+SG_DataPoint *SG_TestXYForDataPoint(double x, double y, int width);
+// Moves every selected point by dx, dy pixels, keeping them inside the edges, in time order,
+// and growing the schedule or the frequency scale when they go beyond the right or top edge.
+void SG_MoveSelectedDataPoints(GtkWidget *graph, double dx, double dy);
+// Inserts a selected point at (x, y) into `voice`, splitting the time of the segment it falls
+// in and taking interpolated values; NULL when the voice has no point.
+SG_DataPoint *SG_InsertNewDataPointXY(GtkWidget *graph, SG_Voice *voice, double x, double y);
+
+// ---- Selection ----------------------------------------------------------------------------
+
+// Deselects every point of every voice.
+void SG_DeselectDataPoints();
+// Selects every point of the visible voices (keep 0 first deselects everything).
+void SG_SelectDataPoints_All(int keep);
+// Selects (select 1) or deselects (anything else) every point of a voice.
+void SG_SelectDataPoints_Voice(SG_Voice *voice, int select);
+// Flips the selection of every point of a voice.
+void SG_SelectInvertDataPoints_Voice(SG_Voice *voice);
+// Flips the selection of every point of the visible voices.
+void SG_SelectInvertDataPoints_All();
+// Selects (or deselects) the visible points strictly inside the rectangle, in pixels.
+void SG_SelectDataPoints(int x0, int y0, int x1, int y1, int select);
+// Spreads the selection one point towards the end (or the start), or moves it with deselect 1.
+void SG_SelectNeighboringDataPoints(int towardsEnd, int deselect);
+// Selects the first point of a voice and every interval-th after it (the others set opposite
+// when setOthers is 1).
+void SG_SelectIntervalDataPoints_Voice(SG_Voice *voice, int interval, int select, int setOthers);
+// The interval selection on every visible voice.
+void SG_SelectIntervalDataPoints_All(int interval, int select, int setOthers);
+// Selects the last point of a voice.
+void SG_SelectLastDP(SG_Voice *voice);
+// Selects the last point of every visible voice.
+void SG_SelectLastDP_All();
+// Selects the first point of every visible voice.
+void SG_SelectFirstDP_All();
+// Selects points lasting at least threshold seconds (negative: at most its absolute value).
+void SG_SelectDuration(GtkWidget *graph, double threshold);
+// Selects a point and every visible point within `distance` pixels of it, if there is one.
+void SG_SelectProximity_SingleDP(SG_DataPoint *point, double distance);
+// Selects every visible point that has another visible point within `distance` pixels.
+void SG_SelectProximity_All(double distance);
+
+// ---- Editing operations -------------------------------------------------------------------
+
+// Mirrors the selected voice in time after its first point.
+void SG_ReverseVoice(GtkWidget *graph);
+// Turns the selected points upside down in the current view.
+void SG_InvertY(GtkWidget *graph);
+// Puts the points between the first two selected points of a voice on the line joining them.
+void SG_AlignDataPoints(GtkWidget *graph);
+// Adds random variation to the selected points' heights (range in pixels) and/or durations
+// (range in seconds).
+void SG_AddRandomToDataPoints(GtkWidget *graph, double range, int durations, int heights);
+// Multiplies the selected points' heights above the bottom edge by `factor`.
+void SG_ScaleDataPoints_Y(GtkWidget *graph, double factor);
+// Multiplies the selected points' durations by `factor`.
+void SG_ScaleDataPoints_Time(GtkWidget *graph, double factor);
+// Rounds a field (0 duration, 1 volume_left, 2 volume_right, 3 basefreq, 4 beatfreq) of the
+// voice's selected points to the nearest multiple of 1/q.
+void SG_RoundValues_Voice(GtkWidget *graph, SG_Voice *voice, double q, int field);
+// The rounding on every visible voice.
+void SG_RoundValues_All(GtkWidget *graph, double q, int field);
+// Cuts or lengthens every voice so that it ends at `endTime` seconds.
+void SG_TruncateSchedule(GtkWidget *graph, double endTime);
+// Deletes all points (mode 0) or the selected points (mode 1), never a voice's last one;
+// dropTime 1 pulls the later points earlier.
+void SG_DeleteDataPoints(GtkWidget *graph, int dropTime, int mode);
+// Deletes a point's successors that are identical to it.
+void SG_DeleteDuplicateDataPoints();
+
+// ---- Clipboard and undo -------------------------------------------------------------------
+
+// Copies the selected points (and their voices' properties) to the clipboard.
+void SG_CopySelectedDataPoints(GtkWidget *graph);
+// Pastes a buffer's points into the voices with the same ID, at the times they were copied.
+void SG_PasteDataPoints(GtkWidget *graph, SG_BackupData *buffer, int deselect);
+// Pastes the clipboard (deselect 1 clears the selection first).
+void SG_PasteSelectedDataPoints(GtkWidget *graph, int deselect);
+// Pastes the clipboard behind the end of the schedule.
+void SG_PasteDataPointsAtEnd(GtkWidget *graph);
+// The selected point of a visible voice that lies furthest left, or NULL.
+SG_DataPoint *SG_GetLeftmostSelectedDP();

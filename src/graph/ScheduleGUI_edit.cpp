@@ -1,0 +1,239 @@
+// Bulk editing operations on the graph: reverse, invert, align, random variation, scaling,
+// rounding, truncation and deletion. None takes an undo snapshot: the calling command does.
+#include <cmath>
+
+#include "engine/BinauralBeat.h"
+#include "graph/ScheduleGUI.h"
+#include "graph/ScheduleGUI_editing.h"
+#include "graph/ScheduleGUI_log.h"
+
+namespace {
+
+// Calls f on every selected point of the visible voices.
+template <typename F>
+void for_selected_visible(F f) {
+  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+    if (!visible(v)) continue;
+    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
+      if (selected(p)) f(p);
+    }
+  }
+}
+
+int count_points(const SG_Voice *voice) {
+  int n = 0;
+  for (const SG_DataPoint *p = voice->FirstDataPoint; p; p = p->NextDataPoint) ++n;
+  return n;
+}
+
+SG_DataPoint *point_at(SG_Voice *voice, int index) {
+  SG_DataPoint *p = voice->FirstDataPoint;
+  while (p && index-- > 0) p = p->NextDataPoint;
+  return p;
+}
+
+// The field numbers of the rounding dialog; NULL for a number outside 0 to 4.
+double *rounding_field(SG_DataPoint *p, int field) {
+  switch (field) {
+    case 0: return &p->duration;
+    case 1: return &p->volume_left;
+    case 2: return &p->volume_right;
+    case 3: return &p->basefreq;
+    case 4: return &p->beatfreq;
+    default: return nullptr;
+  }
+}
+
+bool same_values(const SG_DataPoint *a, const SG_DataPoint *b) {
+  return a->x == b->x && a->y == b->y && a->duration == b->duration &&
+         a->volume_left == b->volume_left && a->volume_right == b->volume_right &&
+         a->basefreq == b->basefreq && a->beatfreq == b->beatfreq;
+}
+
+}  // namespace
+
+void SG_ReverseVoice(GtkWidget *graph) {
+  SG_Voice *voice = SG_SelectVoice(nullptr);
+  if (!voice) return;
+  const int count = count_points(voice);
+  if (count < 2) return;
+  const double W = graph_width(graph);
+  for (SG_DataPoint *p = voice->FirstDataPoint->NextDataPoint; p; p = p->NextDataPoint) {
+    p->x = W - p->x;
+  }
+  // The first point holds time 0; the rest of the voice is mirrored behind it.
+  for (int i = 1, j = count - 1; i < j; ++i, --j) {
+    SG_SwapLinks(point_at(voice, i), point_at(voice, j));
+  }
+  SG_ConvertXToDuration_AllPoints(graph);
+  mark_changed();
+}
+
+void SG_InvertY(GtkWidget *graph) {
+  const double H = graph_height(graph);
+  for_selected_visible([H](SG_DataPoint *p) { p->y = H - p->y; });
+  SG_ConvertYToData_SelectedPoints(graph);
+  mark_changed();
+}
+
+void SG_AlignDataPoints(GtkWidget *graph) {
+  SG_DEBUG("Looking for valid start/end DPs:");
+  SG_DataPoint *s = nullptr, *e = nullptr;
+  for (SG_Voice *v = SG_FirstVoice; v && !e; v = v->NextVoice) {
+    s = nullptr;
+    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
+      if (!selected(p)) continue;
+      if (!s) {
+        s = p;
+        SG_DEBUG("Found valid start DP");
+      } else {
+        e = p;
+        SG_DEBUG("Found valid end DP");
+        break;
+      }
+    }
+  }
+  if (!e) {
+    SG_DEBUG("Didn't find two valid DPs");
+    return;
+  }
+  SG_DeselectDataPoints();
+  const double span = e->x - s->x;
+  for (SG_DataPoint *p = s->NextDataPoint; p && p != e; p = p->NextDataPoint) {
+    p->state = 1;
+    // End points at the same time have no line between them: the points there stay put.
+    if (span != 0) p->y = s->y + (e->y - s->y) * (1 - (e->x - p->x) / span);
+  }
+  SG_ConvertYToData_SelectedPoints(graph);
+  SG_ConvertXToDuration_AllPoints(graph);
+  SG_DeselectDataPoints();
+  s->state = 1;
+  e->state = 1;
+  SG_DrawGraph(graph);
+  mark_changed();
+}
+
+void SG_AddRandomToDataPoints(GtkWidget *graph, double range, int durations, int heights) {
+  const double H = graph_height(graph);
+  bool aboveTop = false;
+  for_selected_visible([&](SG_DataPoint *p) {
+    if (heights == 1) {
+      p->y += range * BB_Rand_pm();
+      if (p->y > H) p->y = H;
+      if (p->y < 0) aboveTop = true;
+    }
+    if (durations == 1) {
+      p->duration += range * BB_Rand_pm();
+      if (p->duration < 0) p->duration = 0;
+    }
+  });
+  if (heights == 1) SG_ConvertYToData_SelectedPoints(graph);
+  // Recomputing the positions also raises the frequency maximum to a new highest value.
+  if (durations == 1 || aboveTop) SG_ConvertDataToXY(graph);
+  mark_changed();
+}
+
+void SG_ScaleDataPoints_Y(GtkWidget *graph, double factor) {
+  const double H = graph_height(graph);
+  bool aboveTop = false;
+  for_selected_visible([&](SG_DataPoint *p) {
+    p->y = H - factor * (H - p->y);
+    if (p->y > H) p->y = H;
+    if (p->y < 0) aboveTop = true;
+  });
+  SG_ConvertYToData_SelectedPoints(graph);
+  if (aboveTop) SG_ConvertDataToXY(graph);
+  mark_changed();
+}
+
+void SG_ScaleDataPoints_Time(GtkWidget *graph, double factor) {
+  // A negative factor would run time backwards; such a point ends up lasting 0 s.
+  for_selected_visible([factor](SG_DataPoint *p) {
+    p->duration *= factor;
+    if (p->duration < 0) p->duration = 0;
+  });
+  SG_ConvertDataToXY(graph);
+  mark_changed();
+}
+
+void SG_RoundValues_Voice(GtkWidget *graph, SG_Voice *voice, double q, int field) {
+  if (!voice || q <= 0) return;
+  for (SG_DataPoint *p = voice->FirstDataPoint; p; p = p->NextDataPoint) {
+    if (!selected(p)) continue;
+    double *value = rounding_field(p, field);
+    if (!value) return;
+    // Nearest multiple of 1/q, halves upwards; nothing here may go below 0.
+    *value = std::trunc(*value * q + 0.5) / q;
+    if (*value < 0) *value = 0;
+  }
+  SG_ConvertDataToXY(graph);
+  mark_changed();
+}
+
+void SG_RoundValues_All(GtkWidget *graph, double q, int field) {
+  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+    if (visible(v)) SG_RoundValues_Voice(graph, v, q, field);
+  }
+}
+
+void SG_TruncateSchedule(GtkWidget *graph, double endTime) {
+  // No voice can end before it starts.
+  if (endTime < 0) endTime = 0;
+  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+    double start = 0;
+    SG_DataPoint *p = v->FirstDataPoint;
+    for (; p; p = p->NextDataPoint) {
+      if (start + p->duration >= endTime) {
+        p->duration = endTime - start;
+        SG_CleanupDataPoints(p->NextDataPoint);  // their time is dropped with them
+        p->NextDataPoint = nullptr;
+        break;
+      }
+      start += p->duration;
+      if (!p->NextDataPoint) {
+        p->duration = endTime - (start - p->duration);  // too short: the last point stretches
+        break;
+      }
+    }
+  }
+  SG_ConvertDataToXY(graph);
+  mark_changed();
+}
+
+void SG_DeleteDataPoints(GtkWidget *graph, int dropTime, int mode) {
+  if (mode != 0 && mode != 1) return;
+  auto matches = [mode](const SG_DataPoint *p) { return mode == 0 || selected(p); };
+  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+    SG_DataPoint *first = v->FirstDataPoint;
+    if (!first) continue;
+    for (SG_DataPoint *p = first->NextDataPoint; p;) {
+      SG_DataPoint *next = p->NextDataPoint;
+      if (matches(p)) SG_DeleteDataPoint(p, dropTime);
+      p = next;
+    }
+    // The first point goes last, and only when another point remains to take its place.
+    if (matches(first)) SG_DeleteDataPoint(first, dropTime);
+  }
+  SG_ConvertDataToXY(graph);
+  SG_DrawGraph(graph);
+  mark_changed();
+}
+
+void SG_DeleteDuplicateDataPoints() {
+  int deleted = 0;
+  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+    for (SG_DataPoint *p = v->FirstDataPoint; p;) {
+      SG_DataPoint *next = p->NextDataPoint;
+      if (next && same_values(p, next)) {
+        SG_DeleteDataPoint(next, 0);
+        ++deleted;
+        continue;  // compare with the new successor
+      }
+      p = next;
+    }
+  }
+  if (deleted) {
+    SG_DEBUG("Duplicates deleted:", deleted);
+    mark_changed();
+  }
+}

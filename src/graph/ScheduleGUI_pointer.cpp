@@ -1,0 +1,463 @@
+// Pointer editing of the graph: the three mouse handlers, the hit test, moving the selected
+// points with their edge rules, and inserting a point.
+#include <algorithm>
+#include <cmath>
+
+#include "graph/ScheduleGUI.h"
+#include "graph/ScheduleGUI_editing.h"
+#include "graph/ScheduleGUI_log.h"
+
+namespace {
+
+// No window, no dialog: the right button then changes nothing.
+int no_properties_dialog(GtkWidget *, SG_DataPoint *) { return 0; }
+
+// A point is under the pointer when it lies strictly within this many pixels on both axes.
+constexpr double kHitRadius = 6.0;
+
+// The vertical push-back settles in at most three passes (the third only absorbs a rounding
+// step); the bound keeps any case not foreseen from spinning the main loop.
+constexpr int kMaxMovePasses = 8;
+
+// Start corner of the rubber band: the press position with the fractions dropped.
+int box_anchor_x = 0;
+int box_anchor_y = 0;
+
+bool near(double a, double b) { return std::fabs(a - b) < kHitRadius; }
+
+bool hits(const SG_DataPoint *p, double x, double y) { return near(p->x, x) && near(p->y, y); }
+
+// How far the selection went past each edge in one move pass (0 where it did not).
+struct Overshoot {
+  double top = 0;     // most negative y
+  double bottom = 0;  // largest y - H
+  double left = 0;    // most negative x
+  double right = 0;   // largest x - W
+};
+
+// Shifts every selected point (hidden voices included) by dx, dy; a voice's first point stays
+// at time 0 and moves only vertically. Returns the overshoot after the shift.
+Overshoot shift_selected(double dx, double dy, double W, double H) {
+  Overshoot o;
+  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
+      if (!selected(p)) continue;
+      p->y += dy;
+      if (p->y < 0) o.top = std::fmin(o.top, p->y);
+      if (p->y > H) o.bottom = std::fmax(o.bottom, p->y - H);
+      if (!p->PrevDataPoint) {
+        p->x = 0;
+        continue;
+      }
+      p->x += dx;
+      if (p->x < 0) o.left = std::fmin(o.left, p->x);
+      if (p->x > W) o.right = std::fmax(o.right, p->x - W);
+    }
+  }
+  return o;
+}
+
+// Vertical extent of the selection, to tell whether it can fit between the edges at all.
+double selection_height() {
+  bool any = false;
+  double lo = 0, hi = 0;
+  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
+      if (!selected(p)) continue;
+      lo = any ? std::fmin(lo, p->y) : p->y;
+      hi = any ? std::fmax(hi, p->y) : p->y;
+      any = true;
+    }
+  }
+  return hi - lo;
+}
+
+// Puts each selected point that moved left in front of the unselected points now to its right.
+void reorder_after_left_move() {
+  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+    if (!v->FirstDataPoint) continue;
+    SG_DataPoint *p = v->FirstDataPoint->NextDataPoint;
+    while (p) {
+      SG_DataPoint *next = p->NextDataPoint;
+      if (selected(p)) {
+        for (;;) {
+          SG_DataPoint *u = p->PrevDataPoint;
+          while (u && selected(u)) u = u->PrevDataPoint;
+          // Never in front of the voice's first point, which holds time 0.
+          if (!u || !u->PrevDataPoint || !(u->x > p->x)) break;
+          if (!SG_InsertLink(p, u)) break;
+        }
+      }
+      p = next;
+    }
+  }
+}
+
+// Lets the unselected points now left of a selected point that moved right pass in front of it.
+void reorder_after_right_move() {
+  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
+      if (!selected(p)) continue;
+      for (;;) {
+        SG_DataPoint *u = p->NextDataPoint;
+        while (u && selected(u)) u = u->NextDataPoint;
+        if (!u || !(u->x < p->x)) break;
+        if (!SG_InsertLink(u, p)) break;
+      }
+    }
+  }
+}
+
+// A point went `overshoot` pixels beyond the right edge: the schedule grows by that much time
+// and the graph is squeezed so that the farthest point sits on the edge.
+void grow_schedule(double overshoot, double W) {
+  const double s = SG_TotalScheduleDuration / W;
+  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
+      p->duration = p->NextDataPoint ? (p->NextDataPoint->x - p->x) * s : 0.0;
+    }
+  }
+  SG_TotalScheduleDuration += overshoot * s;
+  const double scale = W / SG_TotalScheduleDuration;
+  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
+      p->x = p->PrevDataPoint ? p->PrevDataPoint->x + p->PrevDataPoint->duration * scale : 0.0;
+    }
+  }
+}
+
+// A point went above the top edge in a frequency view (top < 0): the scale grows so that it sits
+// on the edge; the selected points take their new frequencies, the others keep theirs.
+void grow_frequency_scale(double top, double H) {
+  const bool beat = SG_GraphType == SG_GRAPHTYPE_BEATFREQ;
+  double &maximum = beat ? SG_MaxScheduleBeatfrequency : SG_MaxScheduleBasefrequency;
+  const double f = maximum / H;
+  maximum = (H - top) * f;
+  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
+      double &value = beat ? p->beatfreq : p->basefreq;
+      if (selected(p)) value = (H - p->y) * f;
+      p->y = H - value * H / maximum;
+    }
+  }
+}
+
+void press_left(GtkWidget *graph, GdkEventButton *event) {
+  const bool shift = event->state & GDK_SHIFT_MASK;
+  const bool control = event->state & GDK_CONTROL_MASK;
+  SG_DataPoint *hit = SG_TestXYForDataPoint(event->x, event->y, graph_width(graph));
+  SG_CurrentDataPoint = hit;
+  if (hit) {
+    SG_BackupDataPoints(graph);
+    SG_SelectVoice(hit->parent);
+    if (!selected(hit)) {
+      if (!shift) SG_DeselectDataPoints();
+      hit->state = 1;
+      SG_DrawGraph(graph);
+    } else if (control) {
+      hit->state = 0;
+    }
+    return;
+  }
+  if (!shift && !control) {
+    SG_BackupDataPoints(graph);
+    SG_DeselectDataPoints();
+  }
+  if (event->type == GDK_2BUTTON_PRESS) {
+    SG_Voice *voice = SG_SelectVoice(nullptr);
+    if (!voice) return;
+    SG_BackupDataPoints(graph);
+    SG_DataPoint *added = SG_InsertNewDataPointXY(graph, voice, event->x, event->y + 0.5);
+    if (added) {
+      SG_CurrentDataPoint = added;
+      // The new point takes the shown quantity from the pointer height; the rest stays
+      // interpolated between its neighbours.
+      SG_ConvertYToData_SelectedPoints(graph);
+      SG_DrawGraph(graph);
+      mark_changed();
+      return;
+    }
+  }
+  SG_SelectionBox = 1;
+  box_anchor_x = static_cast<int>(event->x);
+  box_anchor_y = static_cast<int>(event->y);
+  SG_DrawGraph(graph);
+}
+
+// Deletes the point under the pointer: Shift pulls the later points earlier.
+void press_middle(GtkWidget *graph, GdkEventButton *event) {
+  const double W = graph_width(graph);
+  const int dropTime = (event->state & GDK_SHIFT_MASK) ? 1 : 0;
+  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+    if (!visible(v) || !v->FirstDataPoint) continue;
+    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
+      if (!hits(p, event->x, event->y)) continue;
+      SG_BackupDataPoints(graph);
+      SG_DeleteDataPoint(p, dropTime);
+      SG_ConvertDataToXY(graph);
+      SG_DrawGraph(graph);
+      mark_changed();
+      return;
+    }
+    SG_DataPoint *first = v->FirstDataPoint;
+    if (event->x + kHitRadius > W + first->x && near(event->y, first->y) &&
+        first->NextDataPoint) {
+      SG_BackupDataPoints(graph);
+      SG_DeleteDataPoint(first, 0);
+      SG_ConvertDataToXY(graph);
+      SG_DrawGraph(graph);
+      mark_changed();
+      return;
+    }
+  }
+}
+
+// The five values the properties dialog edits, in one place so both modes treat them alike.
+double *value_field(SG_DataPoint *p, int i) {
+  switch (i) {
+    case 0: return &p->duration;
+    case 1: return &p->volume_left;
+    case 2: return &p->volume_right;
+    case 3: return &p->basefreq;
+    default: return &p->beatfreq;
+  }
+}
+constexpr int kValueFields = 5;
+
+// The dialog reads an empty entry as -1 ("no value"): in both modes that keeps the point's own
+// value. A negative duration would run time backwards in the engine, so it becomes 0.
+void apply_dialog_answer(SG_DataPoint *p, const SG_DataPoint &answer) {
+  for (int i = 0; i < kValueFields; ++i) {
+    const double value = *value_field(const_cast<SG_DataPoint *>(&answer), i);
+    if (value != -1) *value_field(p, i) = value;
+  }
+  if (p->duration < 0) p->duration = 0;
+}
+
+void press_right(GtkWidget *graph, GdkEventButton *event) {
+  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+    if (!visible(v)) continue;
+    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
+      if (!hits(p, event->x, event->y)) continue;
+      SG_BackupDataPoints(graph);
+      const SG_DataPoint before = *p;
+      if (SG_DataPointPropertiesDialogFunc(graph, p) == 1) {
+        SG_DataPoint answer = *p;
+        *p = before;
+        apply_dialog_answer(p, answer);
+      }
+      SG_ConvertDataToXY(graph);
+      SG_DrawGraph(graph);
+      mark_changed();
+      return;
+    }
+  }
+
+  // Nothing under the pointer: edit the whole selection through a template that holds each
+  // value the selected points share, or -1 where they differ.
+  SG_DataPoint tmpl = {};
+  bool first = true;
+  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+    if (!visible(v)) continue;
+    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
+      if (!selected(p)) continue;
+      for (int i = 0; i < kValueFields; ++i) {
+        double &t = *value_field(&tmpl, i);
+        const double value = *value_field(p, i);
+        if (first) {
+          t = value;
+        } else if (t != value) {
+          t = -1;
+        }
+      }
+      first = false;
+    }
+  }
+  tmpl.parent = nullptr;
+  if (SG_DataPointPropertiesDialogFunc(graph, &tmpl) != 1) return;
+  SG_BackupDataPoints(graph);
+  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+    if (!visible(v)) continue;
+    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
+      if (selected(p)) apply_dialog_answer(p, tmpl);
+    }
+  }
+  SG_ConvertDataToXY(graph);
+  SG_DrawGraph(graph);
+  mark_changed();
+}
+
+}  // namespace
+
+int (*SG_DataPointPropertiesDialogFunc)(GtkWidget *graph, SG_DataPoint *subject) =
+    no_properties_dialog;
+
+SG_DataPoint *SG_TestXYForDataPoint(double x, double y, int width) {
+  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+    if (!visible(v) || !v->FirstDataPoint) continue;
+    // The first point is drawn again at the right edge, where the last segment ends.
+    SG_DataPoint *first = v->FirstDataPoint;
+    if (near(width + first->x, x) && near(first->y, y)) return first;
+    for (SG_DataPoint *p = first; p; p = p->NextDataPoint) {
+      if (hits(p, x, y)) return p;
+    }
+  }
+  return nullptr;
+}
+
+gboolean SG_button_press_event(GtkWidget *graph, GdkEventButton *event) {
+  if (!SG_pixmap) return TRUE;
+  switch (event->button) {
+    case 1: press_left(graph, event); break;
+    case 2: press_middle(graph, event); break;
+    case 3: press_right(graph, event); break;
+    default: break;
+  }
+  return TRUE;
+}
+
+gboolean SG_motion_notify_event(GtkWidget *graph, GdkEventMotion *event) {
+  if (!SG_pixmap) return TRUE;
+  int x, y;
+  GdkModifierType state;
+  if (event->is_hint) {
+    gdk_window_get_pointer(event->window, &x, &y, &state);
+  } else {
+    x = static_cast<int>(event->x + 0.5);
+    y = static_cast<int>(event->y + 0.5);
+    state = static_cast<GdkModifierType>(event->state);
+  }
+  if (!(state & GDK_BUTTON1_MASK)) return TRUE;
+
+  if (!SG_SelectionBox) {
+    SG_DataPoint *grabbed = SG_CurrentDataPoint;
+    if (grabbed && selected(grabbed)) {
+      SG_MoveSelectedDataPoints(graph, x - grabbed->x, y - grabbed->y);
+      SG_DrawGraph(graph);
+    }
+    return TRUE;
+  }
+
+  SG_DrawGraph(graph);
+  const int left = std::min(box_anchor_x, x), top = std::min(box_anchor_y, y);
+  const int right = std::max(box_anchor_x, x), bottom = std::max(box_anchor_y, y);
+  if (SG_gc) {
+    GdkColor black = {0, 0, 0, 0};
+    gdk_gc_set_rgb_fg_color(SG_gc, &black);
+    gdk_gc_set_line_attributes(SG_gc, 1, GDK_LINE_ON_OFF_DASH, GDK_CAP_NOT_LAST, GDK_JOIN_MITER);
+    gdk_draw_rectangle(SG_pixmap, SG_gc, FALSE, left, top, right - left, bottom - top);
+  }
+  SG_SelectDataPoints(left, top, right, bottom, (state & GDK_CONTROL_MASK) ? 0 : 1);
+  if (SG_gc) gdk_gc_set_line_attributes(SG_gc, 1, GDK_LINE_SOLID, GDK_CAP_BUTT, GDK_JOIN_MITER);
+  return TRUE;
+}
+
+gboolean SG_button_release_event(GtkWidget *graph, GdkEventButton *event) {
+  if (!SG_pixmap || event->button != 1) return TRUE;
+  if (SG_SelectionBox) {
+    SG_SelectionBox = 0;
+    SG_DrawGraph(graph);  // erases the box; the selection stays
+    return TRUE;
+  }
+  if (!SG_CurrentDataPoint) return TRUE;
+  SG_ConvertYToData_SelectedPoints(graph);
+  if (SG_TotalScheduleDuration != 0 && graph_width(graph) != 0) {
+    // Even a click without a move re-times every voice to end with the schedule.
+    SG_ConvertXToDuration_AllPoints(graph);
+    SG_CurrentDataPoint = nullptr;
+    SG_ConvertDataToXY(graph);
+    SG_DrawGraph(graph);
+    mark_changed();
+  }
+  return TRUE;
+}
+
+void SG_MoveSelectedDataPoints(GtkWidget *graph, double dx, double dy) {
+  const double W = graph_width(graph), H = graph_height(graph);
+  const bool freq = frequency_view();
+  // A selection taller than the graph cannot sit between the top and bottom edges of the
+  // volume and balance views; pushing it back would swing between the two edges forever.
+  // Such a selection moves freely and each point then stops at the edge it crossed.
+  const bool tooTall = !freq && selection_height() > H;
+
+  double net = 0;
+  bool settled = false;
+  for (int pass = 0; pass < kMaxMovePasses; ++pass) {
+    const Overshoot o = shift_selected(dx, dy, W, H);
+    net += dx;
+    // A crossing of the left edge pushes the whole selection right. Vertically the bottom edge
+    // holds in every view and takes precedence, because in the frequency views the scale grows
+    // to make room at the top; the volume and balance views also hold the top edge.
+    dx = o.left < 0 ? -o.left : 0;
+    dy = 0;
+    if (!tooTall) {
+      if (o.bottom > 0) {
+        dy = -o.bottom;
+      } else if (!freq && o.top < 0) {
+        dy = -o.top;
+      }
+    }
+    if (dx == 0 && dy == 0) {
+      settled = true;
+      break;
+    }
+  }
+  if (tooTall || !settled) {
+    for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+      for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
+        if (!selected(p)) continue;
+        if (p->y > H) p->y = H;
+        if (!freq && p->y < 0) p->y = 0;
+        if (p->x < 0) p->x = 0;
+      }
+    }
+  }
+
+  if (net < 0) {
+    reorder_after_left_move();
+  } else if (net > 0) {
+    reorder_after_right_move();
+  }
+
+  const Overshoot end = shift_selected(0, 0, W, H);
+  if (end.right > 0 && W > 0) grow_schedule(end.right, W);
+  if (freq && end.top < 0 && H > 0) grow_frequency_scale(end.top, H);
+}
+
+SG_DataPoint *SG_InsertNewDataPointXY(GtkWidget *graph, SG_Voice *voice, double x, double y) {
+  if (!voice || !voice->FirstDataPoint) return nullptr;
+  const double W = graph_width(graph);
+  if (W <= 0) return nullptr;  // no graph, no time for a position
+
+  SG_DataPoint *p = voice->FirstDataPoint;
+  while (p->NextDataPoint && !(p->x <= x && x <= p->NextDataPoint->x)) p = p->NextDataPoint;
+  SG_DataPoint *n = p->NextDataPoint;
+  // A position left of the segment's start would give its start point a negative duration.
+  if (x < p->x) x = p->x;
+
+  SG_DataPoint *added = SG_AddNewDataPointToEnd(p, voice, 0, 0, 0, 0, 0, 1);
+  if (!added) return nullptr;
+  if (n) SG_InsertLink(added, n);  // from the end of the voice to just after p
+  added->x = x;
+  added->y = y;
+
+  // The last segment runs towards the first point again, as it is drawn.
+  SG_DataPoint *r = n ? n : voice->FirstDataPoint;
+  const double span = n ? n->x - p->x : W - p->x;
+  const double f = span > 0 ? (x - p->x) / span : 0.0;
+  added->beatfreq = p->beatfreq + f * (r->beatfreq - p->beatfreq);
+  added->basefreq = p->basefreq + f * (r->basefreq - p->basefreq);
+  added->volume_left = p->volume_left + f * (r->volume_left - p->volume_left);
+  added->volume_right = p->volume_right + f * (r->volume_right - p->volume_right);
+
+  // The time is split, so every later point keeps its start. After the end of a voice that is
+  // shorter than the schedule there is no time left to split: the point before stretches to
+  // reach the new point, which then lasts 0 s (and the voice is longer by the stretch).
+  const double old = p->duration;
+  p->duration = (x - p->x) * SG_TotalScheduleDuration / W;
+  added->duration = old - p->duration;
+  if (added->duration < 0) added->duration = 0;
+
+  mark_changed();
+  return added;
+}
