@@ -63,14 +63,19 @@ struct BB_VoiceRecord {
 // Threads: the generator (BB_MainLoop) runs on one audio thread at a time (sound callback,
 // export thread or console stream writer); the voices are replaced on the main thread.
 // BB_VoiceMutex makes replacing or freeing voices and their audio data exclusive with the
-// generator: the generator only try-locks it for each block (it never waits), the replacing
-// side locks it, sets BB_PauseFlag and frees; the pause flag then keeps the generator away
-// until the new voices are published by clearing it (release store).
-// The single words below are written by one thread and read by others, so they are atomic.
+// generator: the generator only try-locks it for each block (on failure the block renders as
+// paused: silence, the position still advances), so it never waits. BB_InitVoices locks it,
+// sets BB_PauseFlag and frees; the loader then fills the new voices outside the lock while the
+// pause flag keeps the generator away, and publishes them by clearing the flag (release store,
+// the generator's load is acquire). BB_ResetAllVoices and BB_Reset lock it to move the voices'
+// entry cursors; the audio-file store locks it around BB_NullAllPCMData and its frees.
+// BB_Voice and BB_VoiceCount change only under the mutex: a thread other than the main thread
+// that reads the voices takes it. The single words below are written by one thread and read
+// by others, so they are atomic.
 
 extern BB_VoiceRecord *BB_Voice;       // the voices (main thread, under BB_VoiceMutex)
 extern int BB_VoiceCount;              // number of voices (main thread, under BB_VoiceMutex)
-extern double BB_TotalDuration;        // schedule length in seconds: the longest voice
+extern std::atomic<double> BB_TotalDuration;  // schedule length in seconds: the longest voice
 extern std::atomic<uint32_t> BB_CurrentSampleCount;        // position in this pass, frames
 extern std::atomic<uint32_t> BB_CurrentSampleCountLooped;  // frames of completed passes
 extern std::atomic<int> BB_InfoFlag;   // BB_COMPLETED | BB_NEWLOOP | BB_NEWENTRY
@@ -80,12 +85,12 @@ extern std::atomic<double> BB_VolumeOverall_left;   // master gain of the left m
 extern std::atomic<double> BB_VolumeOverall_right;  // master gain of the right mix
 extern std::atomic<int> BB_StereoSwap;              // non-zero exchanges the channels
 extern std::atomic<int> BB_PauseFlag;               // 1: render silence, leave voices alone
-extern std::atomic<int> BB_InCriticalLoopFlag;      // 1 while inside a frame's voice loop
+extern std::atomic<int> BB_InCriticalLoopFlag;      // 1 while the generator works on voices
 extern std::atomic<int> BB_ManualFreqOffsetControl; // non-zero: beat from manual_beatfreq_half
 extern std::atomic<int> BB_WriteStopFlag;           // set to stop a stream or file writer
 extern std::atomic<uint32_t> BB_FileByteCount;      // data bytes for the WAV header
 extern int BB_DebugFlag;                            // the engine's debug log switch
-extern void (*BB_UserSleep)(unsigned long microseconds);  // how the engine sleeps
+extern void (*BB_UserSleep)(unsigned long microseconds);  // how callers polling the engine sleep
 extern void (*BB_UserFunc)(int voice);              // optional hook at a voice's half beat
 extern std::atomic<uint32_t> BB_mcgn;               // random generator state
 extern std::atomic<uint32_t> BB_srgn;
@@ -95,9 +100,11 @@ extern std::mutex BB_VoiceMutex;  // exclusion between the generator and voice r
 
 // Replaces any voices by `count` fresh ones; 1 on success, 0 when memory ran out.
 int BB_InitVoices(int count);
+// The loader calls the next four between BB_InitVoices and clearing BB_PauseFlag.
 // Gives a voice its type, mute state and a zeroed array of entries; 1 on success, 0 on failure.
 int BB_SetupVoice(int voice, int type, int mute, int entryCount);
-// Derives the entries' frame positions, end values and spreads and the voice's total duration.
+// Derives the entries' frame positions, end values and spreads and the voice's total duration;
+// 1, or 0 for a voice number that does not exist.
 int BB_CalibrateVoice(int voice);
 // Sets BB_TotalDuration to the longest voice and returns it in whole seconds.
 int BB_DetermineTotalDuration();
@@ -107,14 +114,14 @@ int BB_FixVoiceDurations();
 void BB_Reset();
 // Sets every voice's current entry to 0.
 void BB_ResetAllVoices();
-// Detaches every voice from audio-file data.
+// Detaches every voice from audio-file data; the caller holds BB_VoiceMutex.
 void BB_NullAllPCMData();
 // Frees all entries and voices.
 void BB_CleanupVoices();
 
 // ---- Generator ----------------------------------------------------------------------------
 
-// Fills `buffer` with byteCount/4 stereo frames of 16-bit samples. Never blocks.
+// Fills `buffer` with byteCount/4 stereo frames of 16-bit samples, saturated. Never blocks.
 void BB_MainLoop(void *buffer, int byteCount);
 // The next random number.
 uint32_t BB_Rand();
@@ -124,5 +131,6 @@ double BB_Rand_pm();
 void BB_SeedRand(unsigned int mcgnSeed, unsigned int srgnSeed);
 // Writes the 44-byte WAV header with the current BB_FileByteCount.
 void BB_WriteWAVHeaderToStream(FILE *stream);
-// Writes a WAV header and the whole schedule until the last loop completes or a stop.
+// Writes a WAV header and the whole schedule until the last loop completes or a stop; 1, or 0
+// when the stream refused data (the writer then stops).
 int BB_WriteWAVToStream(FILE *stream);

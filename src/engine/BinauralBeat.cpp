@@ -1,0 +1,532 @@
+// BinauralBeat: the engine's voices and entries, the sample generator, the random generator and
+// the WAV stream writer.
+#include "engine/BinauralBeat.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+// ---- Globals ------------------------------------------------------------------------------
+
+BB_VoiceRecord *BB_Voice = nullptr;
+int BB_VoiceCount = 0;
+std::atomic<double> BB_TotalDuration{0.0};
+std::atomic<uint32_t> BB_CurrentSampleCount{0};
+std::atomic<uint32_t> BB_CurrentSampleCountLooped{0};
+std::atomic<int> BB_InfoFlag{0};
+std::atomic<int> BB_Loops{1};
+std::atomic<int> BB_LoopCount{1};
+std::atomic<double> BB_VolumeOverall_left{1.0};
+std::atomic<double> BB_VolumeOverall_right{1.0};
+std::atomic<int> BB_StereoSwap{0};
+std::atomic<int> BB_PauseFlag{1};
+std::atomic<int> BB_InCriticalLoopFlag{0};
+std::atomic<int> BB_ManualFreqOffsetControl{0};
+std::atomic<int> BB_WriteStopFlag{0};
+std::atomic<uint32_t> BB_FileByteCount{0};
+int BB_DebugFlag = 0;
+void (*BB_UserSleep)(unsigned long microseconds) = nullptr;
+void (*BB_UserFunc)(int voice) = nullptr;
+std::atomic<uint32_t> BB_mcgn{3677};
+std::atomic<uint32_t> BB_srgn{127};
+std::mutex BB_VoiceMutex;
+
+namespace {
+
+constexpr const char *kLogName = "BinauralBeat.cpp";
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+void debugLine(int line, const char *message) {
+  if (BB_DebugFlag) std::fprintf(stderr, "%s %d: %s\n", kLogName, line, message);
+}
+
+void debugLine(int line, const char *message, int value) {
+  if (BB_DebugFlag) std::fprintf(stderr, "%s %d: %s %d\n", kLogName, line, message, value);
+}
+
+void debugLine(int line, const char *message, unsigned value) {
+  if (BB_DebugFlag) std::fprintf(stderr, "%s %d: %s %u\n", kLogName, line, message, value);
+}
+
+void errorLine(int line, const char *message, int value) {
+  std::fprintf(stderr, "%s %d: #Error# %s %d\n", kLogName, line, message, value);
+}
+
+// What BB_Voice and every voice's `entry` point into. Changed only under BB_VoiceMutex, or by
+// the loader while the generator is paused.
+std::vector<BB_VoiceRecord> voiceStore;
+std::vector<std::vector<BB_EntryRecord>> entryStore;
+
+bool voiceExists(int voice) { return BB_Voice && voice >= 0 && voice < BB_VoiceCount; }
+
+void freeVoices() {
+  BB_Voice = nullptr;
+  BB_VoiceCount = 0;
+  std::vector<std::vector<BB_EntryRecord>>().swap(entryStore);
+  std::vector<BB_VoiceRecord>().swap(voiceStore);
+}
+
+void rewindCursors() {
+  for (int i = 0; i < BB_VoiceCount; ++i) BB_Voice[i].cur_entry = 0;
+}
+
+// Seconds to a frame position, truncated toward zero. Out-of-range values (negative, NaN, more
+// than 2^32 frames, about 27 hours) saturate instead of being undefined.
+uint32_t framesAt(double seconds) {
+  const double frames = seconds * 44100.0;
+  if (!(frames > 0.0)) return 0;
+  if (frames >= 4294967295.0) return UINT32_MAX;
+  return static_cast<uint32_t>(frames);
+}
+
+}  // namespace
+
+// ---- Voices -------------------------------------------------------------------------------
+
+int BB_InitVoices(int count) {
+  std::unique_lock<std::mutex> lock(BB_VoiceMutex, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    // The generator is inside a block; it lets go within one block.
+    debugLine(__LINE__, "Waiting to exit datalock until Cleanup:", 1);
+    lock.lock();
+  }
+  // Paused even when no voices existed: the new voices are filled in outside the lock.
+  BB_PauseFlag.store(1, kRelaxed);
+  freeVoices();
+  if (count < 0) return 0;
+  try {
+    std::vector<BB_VoiceRecord> voices(count);  // value-initialised: every field zero
+    std::vector<std::vector<BB_EntryRecord>> entries(count);
+    for (BB_VoiceRecord &v : voices) {
+      v.noise_left = 1;
+      v.noise_right = 1;
+    }
+    voiceStore.swap(voices);
+    entryStore.swap(entries);
+  } catch (const std::exception &) {
+    errorLine(__LINE__, "Out of memory for voices:", count);
+    return 0;
+  }
+  BB_Voice = count > 0 ? voiceStore.data() : nullptr;
+  BB_VoiceCount = count;
+  return 1;
+}
+
+int BB_SetupVoice(int voice, int type, int mute, int entryCount) {
+  if (!voiceExists(voice)) return 0;
+  BB_VoiceRecord &v = BB_Voice[voice];
+  v.type = type;
+  v.mute.store(mute, kRelaxed);
+  v.entry_count = 0;
+  v.entry = nullptr;
+  std::vector<BB_EntryRecord>().swap(entryStore[voice]);
+  v.cur_entry = 0;
+  if (entryCount < 0) return 0;
+  try {
+    entryStore[voice].resize(entryCount);  // value-initialised: zeroed entries
+  } catch (const std::exception &) {
+    errorLine(__LINE__, "Out of memory for entries:", entryCount);
+    return 0;
+  }
+  v.entry = entryCount > 0 ? entryStore[voice].data() : nullptr;
+  v.total_duration = 0;
+  v.entry_count = entryCount;
+  return 1;
+}
+
+int BB_CalibrateVoice(int voice) {
+  if (!voiceExists(voice)) return 0;
+  BB_VoiceRecord &v = BB_Voice[voice];
+  const int n = v.entry_count;
+  v.total_duration = 0;
+  for (int i = 0; i < n; ++i) {
+    v.total_duration += v.entry[i].duration;
+    v.entry[i].end_sample = framesAt(v.total_duration);
+  }
+  for (int i = 0; i < n; ++i) {
+    BB_EntryRecord &e = v.entry[i];
+    const BB_EntryRecord &next = v.entry[i + 1 < n ? i + 1 : 0];  // the last glides to the first
+    e.start_sample = i > 0 ? v.entry[i - 1].end_sample : 0;
+    e.volume_left_end = next.volume_left;
+    e.volume_left_spread = next.volume_left - e.volume_left;
+    e.volume_right_end = next.volume_right;
+    e.volume_right_spread = next.volume_right - e.volume_right;
+    e.basefreq_end = next.basefreq;
+    e.basefreq_spread = next.basefreq - e.basefreq;
+    e.beatfreq_half_end = next.beatfreq_half;
+    e.beatfreq_half_spread = next.beatfreq_half - e.beatfreq_half;
+  }
+  if (v.total_duration > BB_TotalDuration.load(kRelaxed)) BB_TotalDuration.store(v.total_duration);
+  return 1;
+}
+
+int BB_DetermineTotalDuration() {
+  double longest = 0;
+  for (int i = 0; i < BB_VoiceCount; ++i) {
+    if (BB_Voice[i].total_duration > longest) longest = BB_Voice[i].total_duration;
+  }
+  BB_TotalDuration.store(longest);
+  return longest < 2147483647.0 ? static_cast<int>(longest) : 2147483647;
+}
+
+int BB_FixVoiceDurations() {
+  BB_TotalDuration.store(0.0);
+  BB_DetermineTotalDuration();
+  const double total = BB_TotalDuration.load();
+  int changed = 0;
+  for (int i = 0; i < BB_VoiceCount; ++i) {
+    BB_VoiceRecord &v = BB_Voice[i];
+    if (v.total_duration < total && v.entry_count > 0) {
+      v.entry[v.entry_count - 1].duration += total - v.total_duration;
+      BB_CalibrateVoice(i);
+      ++changed;
+    }
+  }
+  return changed;
+}
+
+void BB_Reset() {
+  BB_InfoFlag.fetch_and(~BB_COMPLETED);
+  BB_LoopCount.store(BB_Loops.load());
+  BB_CurrentSampleCount.store(0);
+  BB_CurrentSampleCountLooped.store(0);
+  BB_ResetAllVoices();
+}
+
+void BB_ResetAllVoices() {
+  std::lock_guard<std::mutex> lock(BB_VoiceMutex);
+  rewindCursors();
+}
+
+void BB_NullAllPCMData() {
+  for (int i = 0; i < BB_VoiceCount; ++i) {
+    BB_Voice[i].pcm_data = nullptr;
+    BB_Voice[i].pcm_count = 1;  // keeps the generator's modulo defined
+    BB_Voice[i].pcm_pos = 0;
+  }
+}
+
+void BB_CleanupVoices() {
+  std::lock_guard<std::mutex> lock(BB_VoiceMutex);
+  freeVoices();
+}
+
+// ---- Generator ----------------------------------------------------------------------------
+
+namespace {
+
+// Frames to the next parameter update. Starts at 1 so the first frame after program start is
+// an update frame, and is never reset: every consumer continues the same 16-frame rhythm. Only
+// the one thread driving the generator touches it; atomic because that thread changes.
+std::atomic<int> updateCountdown{1};
+
+uint32_t nextRand(uint32_t &mcgn, uint32_t &srgn) {
+  srgn ^= srgn >> 15;
+  srgn ^= srgn << 17;
+  mcgn *= 69069u;
+  return srgn ^ mcgn;
+}
+
+// Truncation toward zero to a 16-bit sample, saturating instead of wrapping: voices may add up
+// beyond full scale, and a wrapped value is a loud click. NaN (from absurd parameters) is 0.
+inline int16_t toSample(double x) {
+  if (x > -32768.0 && x < 32767.0) return static_cast<int16_t>(static_cast<int>(x));
+  if (x >= 32767.0) return 32767;
+  if (x <= -32768.0) return -32768;
+  return 0;
+}
+
+// 22050 / beat, the frames between two calls of BB_UserFunc. A beat of 0 or below would make
+// the period infinite or negative: the hook then never fires.
+uint32_t halfBeatPeriod(double beat) {
+  const double period = 22050.0 / beat;
+  if (!(period >= 0.0 && period < 4294967295.0)) return UINT32_MAX;
+  return static_cast<uint32_t>(period);
+}
+
+// What a block of frames reads once: the settings (changes take effect at the next 16-frame
+// update at the latest) and the random generator, held in locals while the block runs.
+struct BlockState {
+  BB_VoiceRecord *voices;
+  int count;
+  void (*hook)(int);
+  uint32_t mcgn, srgn;
+  int infoBits;  // bits to set in BB_InfoFlag for this update frame
+};
+
+void rewindAfterPass(uint32_t &pos, BlockState &b) {
+  BB_CurrentSampleCountLooped.fetch_add(pos, kRelaxed);
+  pos = 0;
+  BB_CurrentSampleCount.store(0, kRelaxed);
+  for (int i = 0; i < b.count; ++i) b.voices[i].cur_entry = 0;
+  b.infoBits |= BB_NEWLOOP;
+  if (BB_LoopCount.fetch_sub(1) == 1) {
+    b.infoBits |= BB_COMPLETED;
+    debugLine(__LINE__, "Schedule complete");
+  }
+}
+
+// The update of voice `vi` at position `pos`: moves its entry cursor to the entry holding `pos`
+// (ending the pass when it runs off the last entry, which sets `pos` to 0) and, unless muted,
+// recomputes its volumes, frequencies and audio-file position.
+void updateVoice(int vi, uint32_t &pos, bool muted, bool manual, BlockState &b) {
+  BB_VoiceRecord &v = b.voices[vi];
+  if (v.entry_count <= 0) return;  // nothing to follow; the voice stays silent
+  if (v.cur_entry < 0 || v.cur_entry >= v.entry_count) {
+    debugLine(__LINE__, "Resetting Voices: CurEntry:", v.cur_entry);
+    debugLine(__LINE__, "Resetting Voices: EntryCount:", v.entry_count);
+    debugLine(__LINE__, "Resetting Voices: Voice:", vi);
+    for (int i = 0; i < b.count; ++i) b.voices[i].cur_entry = 0;
+  }
+  while (v.entry[v.cur_entry].start_sample > pos && v.cur_entry > 0) {
+    b.infoBits |= BB_NEWENTRY;
+    --v.cur_entry;
+  }
+  while (v.entry[v.cur_entry].end_sample < pos) {
+    b.infoBits |= BB_NEWENTRY;
+    if (++v.cur_entry >= v.entry_count) {
+      rewindAfterPass(pos, b);
+      break;
+    }
+  }
+  if (muted) return;
+
+  const BB_EntryRecord &e = v.entry[v.cur_entry];
+  double f = 0.0;
+  if (e.duration == 0.0) {
+    debugLine(__LINE__, "Duration == 0!");
+  } else {
+    f = static_cast<double>(pos - e.start_sample) / (e.duration * 44100.0);
+  }
+  v.cur_volume_left = e.volume_left + e.volume_left_spread * f;
+  v.cur_volume_right = e.volume_right + e.volume_right_spread * f;
+  if (v.type == BB_VOICETYPE_BINAURALBEAT) {
+    v.cur_basefreq = e.basefreq + e.basefreq_spread * f;
+    double half;
+    if (manual) {
+      half = v.manual_beatfreq_half;
+    } else {
+      half = e.beatfreq_half + e.beatfreq_half_spread * f;
+      v.cur_beatfreq = half * 2.0;
+      v.userfunc_period = halfBeatPeriod(v.cur_beatfreq);
+    }
+    v.phase_inc_left = (v.cur_basefreq + half) * BB_SAMPLE_FACTOR;
+    v.phase_inc_right = (v.cur_basefreq - half) * BB_SAMPLE_FACTOR;
+  } else if (v.type == BB_VOICETYPE_PCM && v.pcm_data && v.pcm_count > 0) {
+    // The file's position is tied to the schedule's at every update.
+    v.pcm_pos = pos % v.pcm_count;
+  }
+}
+
+// Adds one frame of voice `vi` to the mix; `pos` is the schedule position of this frame.
+inline void renderVoice(int vi, uint32_t pos, double &left, double &right, BlockState &b) {
+  BB_VoiceRecord &v = b.voices[vi];
+  if (v.entry_count <= 0) return;
+  switch (v.type) {
+    case BB_VOICETYPE_BINAURALBEAT:
+      v.phase_left += v.phase_inc_left;
+      if (v.phase_left >= BB_TWO_PI) v.phase_left -= BB_TWO_PI;
+      v.phase_right += v.phase_inc_right;
+      if (v.phase_right >= BB_TWO_PI) v.phase_right -= BB_TWO_PI;
+      left += std::sin(v.phase_left) * BB_SIN_SCALER * v.cur_volume_left;
+      right += std::sin(v.phase_right) * BB_SIN_SCALER * v.cur_volume_right;
+      if (b.hook && ++v.userfunc_counter >= v.userfunc_period) {
+        v.userfunc_counter = 0;
+        b.hook(vi);
+      }
+      break;
+    case BB_VOICETYPE_PINKNOISE: {
+      // One-pole low-pass: 31/32 of the old value plus 1/32 of white noise in -65536..65535.
+      const int32_t r1 = static_cast<int32_t>(nextRand(b.mcgn, b.srgn));
+      v.noise_left = (31 * v.noise_left + (r1 >> 15)) >> 5;
+      const int32_t r2 = static_cast<int32_t>(nextRand(b.mcgn, b.srgn));
+      v.noise_right = (31 * v.noise_right + (r2 >> 15)) >> 5;
+      left += v.noise_left * v.cur_volume_left;
+      right += v.noise_right * v.cur_volume_right;
+      break;
+    }
+    case BB_VOICETYPE_PCM:
+      if (v.pcm_data && v.pcm_count > 0) {
+        if (v.pcm_pos >= v.pcm_count) v.pcm_pos = pos % v.pcm_count;
+        const uint32_t frame = static_cast<uint32_t>(v.pcm_data[v.pcm_pos++]);
+        left += static_cast<int16_t>(frame >> 16) * v.cur_volume_left;
+        right += static_cast<int16_t>(frame & 0xFFFFu) * v.cur_volume_right;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+struct Gains {
+  double left, right;
+  bool swap;
+};
+
+inline void writeFrame(int16_t *out, double left, double right, const Gains &g) {
+  const int16_t l = toSample(left);
+  const int16_t r = toSample(right);
+  // The gains follow the mix, not the output channel.
+  out[0] = g.swap ? toSample(r * g.right) : toSample(l * g.left);
+  out[1] = g.swap ? toSample(l * g.left) : toSample(r * g.right);
+}
+
+// Renders `run` frames with the voices (the caller holds BB_VoiceMutex and the engine is not
+// paused). With `update` the first frame is an update frame. Returns the frames rendered: only
+// the update frame when `stopAtEnd` is set and that frame ended the last pass.
+int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd) {
+  BlockState b{BB_Voice, BB_VoiceCount, BB_UserFunc, BB_mcgn.load(kRelaxed),
+               BB_srgn.load(kRelaxed), 0};
+  const Gains g{BB_VolumeOverall_left.load(kRelaxed), BB_VolumeOverall_right.load(kRelaxed),
+                BB_StereoSwap.load(kRelaxed) != 0};
+  BB_InCriticalLoopFlag.store(1, kRelaxed);
+  int first = 0;
+  if (update) {
+    uint32_t pos = BB_CurrentSampleCount.load(kRelaxed);  // picks up seeks from other threads
+    const bool manual = BB_ManualFreqOffsetControl.load(kRelaxed) != 0;
+    double left = 0.0, right = 0.0;
+    for (int i = 0; i < b.count; ++i) {
+      const bool muted = b.voices[i].mute.load(kRelaxed) != 0;
+      updateVoice(i, pos, muted, manual, b);
+      if (!muted) renderVoice(i, pos, left, right, b);
+    }
+    writeFrame(out, left, right, g);
+    if (b.infoBits) BB_InfoFlag.fetch_or(b.infoBits);
+    BB_CurrentSampleCount.fetch_add(BB_UPDATEPERIOD_SAMPLES);
+    if (stopAtEnd && (b.infoBits & BB_COMPLETED)) run = 1;
+    first = 1;
+  }
+  const uint32_t pos = BB_CurrentSampleCount.load(kRelaxed);
+  for (int f = first; f < run; ++f) {
+    double left = 0.0, right = 0.0;
+    for (int i = 0; i < b.count; ++i) {
+      if (b.voices[i].mute.load(kRelaxed) == 0) renderVoice(i, pos, left, right, b);
+    }
+    writeFrame(out + 2 * f, left, right, g);
+  }
+  BB_mcgn.store(b.mcgn, kRelaxed);
+  BB_srgn.store(b.srgn, kRelaxed);
+  BB_InCriticalLoopFlag.store(0, std::memory_order_release);
+  return run;
+}
+
+// The generator proper: `frames` frames into `out`, in runs that start at an update frame or
+// end before one. With `stopAtEnd` (the stream writer) it stops after the frame in which the
+// last pass completed, or at the next update once BB_WriteStopFlag is set, and returns how many
+// frames it rendered; that output equals rendering one frame at a time and testing after each.
+int generate(int16_t *out, int frames, bool stopAtEnd) {
+  std::unique_lock<std::mutex> lock(BB_VoiceMutex, std::try_to_lock);
+  int countdown = updateCountdown.load(kRelaxed);
+  int done = 0;
+  while (done < frames) {
+    const bool update = countdown == 1;
+    int run = update ? BB_UPDATEPERIOD_SAMPLES : countdown - 1;
+    if (run > frames - done) run = frames - done;
+    const bool live = lock.owns_lock() && BB_PauseFlag.load(std::memory_order_acquire) == 0 &&
+                      BB_Voice && BB_VoiceCount > 0;
+    bool completed = false;
+    if (live) {
+      const int rendered = renderVoices(out + 2 * done, run, update, stopAtEnd);
+      completed = rendered < run;
+      run = rendered;
+    } else {
+      // Paused, empty, or the voices are being replaced: silence, but time goes on.
+      std::memset(out + 2 * done, 0, sizeof(int16_t) * 2 * run);
+      if (update) BB_CurrentSampleCount.fetch_add(BB_UPDATEPERIOD_SAMPLES);
+    }
+    countdown = update ? BB_UPDATEPERIOD_SAMPLES - (run - 1) : countdown - run;
+    done += run;
+    if (stopAtEnd && (completed || BB_WriteStopFlag.load(kRelaxed))) break;
+  }
+  updateCountdown.store(countdown, kRelaxed);
+  return done;
+}
+
+}  // namespace
+
+void BB_MainLoop(void *buffer, int byteCount) {
+  if (byteCount < 4) return;
+  generate(static_cast<int16_t *>(buffer), byteCount / 4, false);
+}
+
+// ---- Random generator ---------------------------------------------------------------------
+
+uint32_t BB_Rand() {
+  uint32_t mcgn = BB_mcgn.load(kRelaxed);
+  uint32_t srgn = BB_srgn.load(kRelaxed);
+  const uint32_t r = nextRand(mcgn, srgn);
+  BB_mcgn.store(mcgn, kRelaxed);
+  BB_srgn.store(srgn, kRelaxed);
+  return r;
+}
+
+double BB_Rand_pm() {
+  return static_cast<int32_t>(BB_Rand()) * (-1.0 / 2147483648.0);
+}
+
+void BB_SeedRand(unsigned int mcgnSeed, unsigned int srgnSeed) {
+  if (srgnSeed == UINT_MAX) srgnSeed = mcgnSeed + 1;
+  BB_mcgn.store(mcgnSeed == 0 ? 0 : (mcgnSeed | 1u));
+  BB_srgn.store(srgnSeed == 0 ? 0 : ((srgnSeed & 0x7FEu) | 1u));
+  debugLine(__LINE__, "BB_mcgn:", static_cast<unsigned>(BB_mcgn.load()));
+  debugLine(__LINE__, "BB_srgn:", static_cast<unsigned>(BB_srgn.load()));
+}
+
+// ---- WAV stream ---------------------------------------------------------------------------
+
+namespace {
+
+// Frames the stream writer renders per call of the generator; it stops inside a block exactly
+// where rendering frame by frame would have stopped.
+constexpr int kWriterBlockFrames = 4096;
+
+void putLE(unsigned char *at, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// BB_Loops x BB_TotalDuration x 176400, truncated toward zero and kept to 32 bits.
+uint32_t expectedDataBytes() {
+  const double bytes = BB_Loops.load() * BB_TotalDuration.load() * 176400.0;
+  if (!(bytes > -9.2e18 && bytes < 9.2e18)) return 0;
+  return static_cast<uint32_t>(static_cast<int64_t>(bytes));
+}
+
+}  // namespace
+
+void BB_WriteWAVHeaderToStream(FILE *stream) {
+  const uint32_t dataBytes = BB_FileByteCount.load();
+  unsigned char h[44];
+  std::memcpy(h + 0, "RIFF", 4);
+  putLE(h + 4, dataBytes + 36, 4);
+  std::memcpy(h + 8, "WAVE", 4);
+  std::memcpy(h + 12, "fmt ", 4);
+  putLE(h + 16, 16, 4);      // format chunk size
+  putLE(h + 20, 1, 2);       // PCM
+  putLE(h + 22, 2, 2);       // channels
+  putLE(h + 24, 44100, 4);   // frames per second
+  putLE(h + 28, 176400, 4);  // bytes per second
+  putLE(h + 32, 4, 2);       // bytes per frame
+  putLE(h + 34, 16, 2);      // bits per sample
+  std::memcpy(h + 36, "data", 4);
+  putLE(h + 40, dataBytes, 4);
+  std::fwrite(h, 1, sizeof h, stream);
+}
+
+int BB_WriteWAVToStream(FILE *stream) {
+  BB_FileByteCount.store(expectedDataBytes());
+  BB_WriteWAVHeaderToStream(stream);
+  BB_FileByteCount.store(0);
+  BB_WriteStopFlag.store(0);
+  BB_Reset();
+  if ((BB_InfoFlag.load() & BB_COMPLETED) || BB_WriteStopFlag.load()) return 1;
+  int16_t block[2 * kWriterBlockFrames];
+  for (;;) {
+    const int frames = generate(block, kWriterBlockFrames, true);
+    // A reader that went away (a closed pipe) would otherwise be fed forever in endless mode.
+    if (std::fwrite(block, 4, frames, stream) != static_cast<size_t>(frames)) return 0;
+    BB_FileByteCount.fetch_add(4u * frames);
+    if ((BB_InfoFlag.load() & BB_COMPLETED) || BB_WriteStopFlag.load()) return 1;
+  }
+}
