@@ -70,6 +70,11 @@ void main_FormatProgressString();
 // Composes "Projected Runtime: ..." into main_sTmp and shows it when there is a window.
 void main_UpdateGUI_ProjectedRuntime();
 
+// ---- Loop count ---------------------------------------------------------------------------
+
+// Sets the number of passes (0: forever), keeping the current pass's number where it can.
+void main_SetLoops(unsigned loops);
+
 // ---- Engine loading -----------------------------------------------------------------------
 
 // Copies the schedule graph into the engine, replacing its voices.
