@@ -11,14 +11,13 @@
 // is set. The callback never runs while the main thread clears it: Pa_StopStream returns only
 // after the last callback has finished.
 std::atomic<PaStream *> playAudio_SoundStream{nullptr};
-int playAudio_SoundDevice = -255;
+int playAudio_SoundDevice = playAudio_DefaultDevice;
 
 namespace {
 
 constexpr double kFrameRate = 44100.0;
 constexpr unsigned long kFramesPerBuffer = 4096;
 constexpr size_t kMessageSize = 520;  // the callers' status buffers hold at least this much
-constexpr int kNoDeviceChosen = -255;
 
 // Opens the output stream on `device`. Device numbers outside the library's range are refused
 // here rather than handed on: PortAudio reads negative numbers as special selectors.
@@ -47,7 +46,9 @@ int playAudio_SoundInit(char *message) {
     std::snprintf(message, kMessageSize, "Audio System Init: %s", Pa_GetErrorText(err));
     return 1;
   }
-  if (playAudio_SoundDevice == kNoDeviceChosen) playAudio_SoundDevice = Pa_GetDefaultOutputDevice();
+  if (playAudio_SoundDevice == playAudio_DefaultDevice) {
+    playAudio_SoundDevice = Pa_GetDefaultOutputDevice();
+  }
 
   PaStream *stream = nullptr;
   err = open_output_stream(playAudio_SoundDevice, &stream);
@@ -76,7 +77,7 @@ int playAudio_SoundCleanup() {
   }
   PaError err = Pa_Terminate();
   playAudio_SoundStream.store(nullptr);
-  playAudio_SoundDevice = kNoDeviceChosen;
+  playAudio_SoundDevice = playAudio_DefaultDevice;
   return err;
 }
 
