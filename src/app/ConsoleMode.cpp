@@ -4,6 +4,8 @@
 
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
+#include "files/SonaxisFiles.h"
+#include "graph/ScheduleGUI.h"
 
 namespace {
 
@@ -70,6 +72,10 @@ void main_RunCmdLineMode() {
   if (main_InterruptFlag.load()) return;  // interrupted during start-up
   if (cmdline_s > 0) {
     // -s writes the default schedule file; it has priority over every rendering action.
+    // It goes to the working directory, beside whatever the user is working on.
+    SG_SetupDefaultDataPoints(2);
+    main_XMLWriteFile("schedule.sonaxis");
+    MAIN_DBG("Wrote default sonaxis_schedule.txt file");
     return;
   }
   if (cmdline_w > 0) {

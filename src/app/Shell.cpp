@@ -3,9 +3,11 @@
 #include "app/SonaxisMain.h"
 
 #include <gdk/gdk.h>
+#include <glib.h>
 
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
+#include "files/SonaxisFiles.h"
 
 int main_sonaxis_guiflag = 0;
 unsigned int GUIUpdateHandle = 0;
@@ -26,6 +28,10 @@ void main_Cleanup() {
   }
   BB_CleanupVoices();
   main_AudioWriteFile_name.clear();
+  for (char **info : {&main_Info_Title, &main_Info_Description, &main_Info_Author}) {
+    g_free(*info);
+    *info = nullptr;
+  }
   // The GDK lock is held only around the window's main loop.
   if (main_sonaxis_guiflag == 1) {
     MAIN_DBG("Calling gdk_threads_leave");

@@ -1,6 +1,7 @@
 // The process entry: the start-up sequence, then console mode or the window.
 #include <clocale>
 #include <cstdio>
+#include <string>
 
 #include <gtk/gtk.h>
 #include <libintl.h>
@@ -8,6 +9,7 @@
 #include "app/SonaxisMain.h"
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
+#include "files/SonaxisFiles.h"
 
 namespace {
 
@@ -31,16 +33,30 @@ int main(int argc, char **argv) {
   main_sCurrentSonaxisFilenameAndPath.clear();
   main_sPathExecutable = (argc > 0 && argv[0]) ? argv[0] : "sonaxis2";
   main_AudioWriteFile_name = "Sonaxis";
+  main_ResetScheduleInfo();
 
   main_ParseCmdLine(argc, argv);
   main_InstallInterruptHandler();
   main_SetupPathsAndFiles(main_sCurrentSonaxisFilenameAndPath.empty() ? 1 : 0);
+  // A named file that does not exist falls back to the default schedule file, and the default
+  // file is created only when it is missing too: an existing one is never overwritten here.
+  if (main_TestPathOrFileExistence(main_sCurrentSonaxisFilenameAndPath.c_str()) != 0) {
+    main_sCurrentSonaxisFilenameAndPath.clear();
+    main_SetupPathsAndFiles(1);
+    if (main_TestPathOrFileExistence(main_sCurrentSonaxisFilenameAndPath.c_str()) != 0)
+      main_WriteDefaultFile();
+  }
 
   gdk_threads_init();
   gtk_set_locale();
   // Console mode renders without a display, so a toolkit that cannot start only matters to
   // the window.
   bool toolkitReady = gtk_init_check(&argc, &argv);
+
+  // The schedule goes into the graph and the engine; after a failed load the engine holds no
+  // voices. The graph's drawing area comes with the window.
+  const std::string schedule = main_sCurrentSonaxisFilenameAndPath;
+  main_XMLReadFile(schedule.c_str(), nullptr, 0);
 
   if (consoleOptionGiven()) {
     MAIN_DBG("Entering console mode");

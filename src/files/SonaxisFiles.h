@@ -52,6 +52,9 @@ int ParserXML_main(int argc, char **argv);
 
 // Empties the title, description and author of the schedule.
 void main_ResetScheduleInfo();
+// Makes the default schedule file in the program directory the current schedule file and
+// writes the built-in default schedule into it ("Failed to open file for writing!" if it can't).
+void main_WriteDefaultFile();
 // Saves the schedule graph and the engine's overall settings to `filename`. The old file is
 // replaced only after the new one is completely written; a graph without points writes nothing.
 void main_XMLWriteFile(const char *filename);
