@@ -1,0 +1,370 @@
+// The running service on real loopback sockets: the join handshake, introductions, following,
+// dropping silent friends, bad datagrams and stopping. Every peer here is a plain socket on
+// 127.0.0.1 and every introduction names 127.0.0.1, so no packet ever leaves the machine.
+#include <arpa/inet.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/BinauralBeat.h"
+#include "net/RadozedOru.h"
+
+namespace {
+
+constexpr int64_t kSecond = 1000000;
+
+// A member played by the test: a UDP socket on 127.0.0.1 that talks to the service.
+class Peer {
+ public:
+  explicit Peer(uint32_t id = 0) : id_(id) {
+    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len);
+    port_ = a.sin_port;
+  }
+  ~Peer() { close(fd_); }
+  Peer(const Peer &) = delete;
+  Peer &operator=(const Peer &) = delete;
+
+  uint32_t id() const { return id_; }
+  in_port_t port() const { return port_; }
+
+  // A status packet from this peer; the caller changes what the case needs.
+  SN_CommBuffer packet() const {
+    SN_CommBuffer p{};
+    p.ID = id_;
+    return p;
+  }
+  void send_raw(const void *data, size_t size) const {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = SN_My.Port;
+    sendto(fd_, data, size, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+  }
+  void send(const SN_CommBuffer &p) const {
+    unsigned char w[SN_COMMBUFFER_SIZE];
+    SN_CommBuffer_Encode(&p, w);
+    send_raw(w, sizeof w);
+  }
+  // The next packet the service sends here, within `ms` milliseconds.
+  bool receive(SN_CommBuffer *p, int ms) const {
+    const int64_t end = g_get_monotonic_time() + int64_t{ms} * 1000;
+    for (int64_t left = ms; left > 0; left = (end - g_get_monotonic_time()) / 1000) {
+      pollfd pfd{fd_, POLLIN, 0};
+      if (poll(&pfd, 1, static_cast<int>(left)) != 1) return false;
+      unsigned char w[64];
+      if (recv(fd_, w, sizeof w, 0) == SN_COMMBUFFER_SIZE) {
+        SN_CommBuffer_Decode(w, p);
+        return true;
+      }
+    }
+    return false;
+  }
+  // Packets that arrive within `ms` milliseconds.
+  int count(int ms) const {
+    int n = 0;
+    SN_CommBuffer p;
+    const int64_t end = g_get_monotonic_time() + int64_t{ms} * 1000;
+    while (g_get_monotonic_time() < end &&
+           receive(&p, static_cast<int>((end - g_get_monotonic_time()) / 1000) + 1)) {
+      ++n;
+    }
+    return n;
+  }
+
+ private:
+  uint32_t id_;
+  int fd_ = -1;
+  in_port_t port_ = 0;
+};
+
+// What the service's list holds, read under its lock.
+struct Known {
+  uint32_t id;
+  in_port_t port;
+  uint32_t packets;
+  uint32_t sampleCount;
+};
+std::vector<Known> known_friends() {
+  std::lock_guard<std::recursive_mutex> lock(SN_Mutex);
+  std::vector<Known> out;
+  for (const SN_Friend *f = SN_My.FirstFriend; f; f = f->NextFriend) {
+    out.push_back({f->ID, f->Port, f->PacketsReceived, f->CurrentSampleCount});
+  }
+  return out;
+}
+// Polls `done` every 20 ms for at most `ms` milliseconds.
+template <class F>
+bool eventually(F done, int ms) {
+  for (int waited = 0; waited < ms; waited += 20) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+class Service : public testing::Test {
+ protected:
+  void SetUp() override {
+    BB_CurrentSampleCount.store(1000);
+    BB_InCriticalLoopFlag.store(0);
+    ASSERT_EQ(SN_start(), 0);
+    ASSERT_EQ(SN_My.State.load(), SN_STATE_RUNNING);
+  }
+  void TearDown() override {
+    SN_stop();
+    SN_DebugFlag = 0;
+  }
+  // A peer that has completed the join handshake with the service.
+  void handshake(const Peer &peer) {
+    peer.send(peer.packet());
+    SN_CommBuffer answer;
+    ASSERT_TRUE(peer.receive(&answer, 2000));
+    ASSERT_EQ(answer.ID, SN_My.ID);
+  }
+};
+
+TEST_F(Service, AnUnknownSenderIsAddedAndAnsweredAtOnce) {
+  Peer peer(1111);
+  SN_CommBuffer p = peer.packet();
+  p.CurrentSampleCount = 5;
+  peer.send(p);
+  SN_CommBuffer answer;
+  ASSERT_TRUE(peer.receive(&answer, 2000));
+  EXPECT_EQ(answer.ID, SN_My.ID);
+  EXPECT_EQ(answer.msgtype, 0);
+  EXPECT_EQ(answer.FriendCount, 1);
+  EXPECT_EQ(answer.InviteIP, 0u) << "one friend: no introduction";
+  EXPECT_EQ(answer.InvitePort, 0);
+  EXPECT_EQ(answer.InviteID, 0u);
+  ASSERT_TRUE(eventually([] { return known_friends().size() == 1 && known_friends()[0].packets == 1; }, 2000));
+  const Known k = known_friends()[0];
+  EXPECT_EQ(k.id, 1111u);
+  EXPECT_EQ(k.port, peer.port());
+  EXPECT_EQ(k.sampleCount, 5u);
+}
+
+TEST_F(Service, PacketsThatMustNotCountChangeNothing) {
+  Peer peer(2222);
+  // Our own ID comes back when this member hears itself under another address.
+  SN_CommBuffer self = peer.packet();
+  self.ID = SN_My.ID;
+  peer.send(self);
+  // Whole packets cut short or lengthened, and the empty datagram.
+  unsigned char w[1000] = {};
+  SN_CommBuffer good = peer.packet();
+  good.RunningSeniority = 60000;
+  good.CurrentSampleCount = 99;
+  SN_CommBuffer_Encode(&good, w);
+  for (size_t size : {size_t{0}, size_t{35}, size_t{37}, size_t{1000}}) peer.send_raw(w, size);
+  SN_CommBuffer answer;
+  EXPECT_FALSE(peer.receive(&answer, 1500));
+  EXPECT_TRUE(known_friends().empty());
+  EXPECT_EQ(BB_CurrentSampleCount.load(), 1000u);
+}
+
+TEST_F(Service, AnotherMessageTypeAddsTheSenderButIsNotRead) {
+  Peer peer(3333);
+  SN_CommBuffer p = peer.packet();
+  p.msgtype = 1;
+  p.CurrentSampleCount = 77;
+  peer.send(p);
+  SN_CommBuffer answer;
+  ASSERT_TRUE(peer.receive(&answer, 2000));
+  const auto list = known_friends();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].packets, 0u);
+  EXPECT_EQ(list[0].sampleCount, 0u);
+}
+
+TEST_F(Service, TheJuniorFollowsFromTheSecondPacketOn) {
+  Peer senior(4444);
+  SN_CommBuffer p = senior.packet();
+  p.RunningSeniority = 100;
+  p.CurrentSampleCount = 654321;
+  senior.send(p);
+  SN_CommBuffer answer;
+  ASSERT_TRUE(senior.receive(&answer, 2000));
+  ASSERT_TRUE(eventually([] { return !known_friends().empty() && known_friends()[0].packets == 1; }, 2000));
+  EXPECT_EQ(BB_CurrentSampleCount.load(), 1000u) << "a first packet changes nothing";
+  senior.send(p);
+  EXPECT_TRUE(eventually([] { return BB_CurrentSampleCount.load() == 654321u; }, 2000));
+}
+
+TEST_F(Service, TheSeniorKeepsItsPosition) {
+  SN_My.SeniorityStart.store(g_get_real_time() - 100 * kSecond);
+  Peer junior(5555);
+  SN_CommBuffer p = junior.packet();
+  p.CurrentSampleCount = 654321;
+  junior.send(p);
+  SN_CommBuffer answer;
+  ASSERT_TRUE(junior.receive(&answer, 2000));
+  EXPECT_GE(answer.RunningSeniority, 100);
+  junior.send(p);
+  ASSERT_TRUE(eventually([] { return !known_friends().empty() && known_friends()[0].packets == 2; }, 2000));
+  EXPECT_EQ(BB_CurrentSampleCount.load(), 1000u);
+}
+
+TEST_F(Service, FriendsAreIntroducedToEachOther) {
+  Peer a(6001), b(6002);
+  handshake(a);
+  handshake(b);
+  // With two friends, every packet to one introduces the other.
+  bool introduced = false;
+  SN_CommBuffer p;
+  for (int i = 0; i < 4 && !introduced; ++i) {
+    if (a.receive(&p, 1500)) {
+      introduced = p.InviteID == b.id() && p.InviteIP == htonl(INADDR_LOOPBACK) &&
+                   p.InvitePort == b.port();
+    }
+    a.send(a.packet());  // stay a friend
+    b.send(b.packet());
+  }
+  EXPECT_TRUE(introduced);
+}
+
+TEST_F(Service, AnIntroducedStrangerIsInvited) {
+  Peer a(7001), stranger(7002);
+  handshake(a);
+  SN_CommBuffer p = a.packet();
+  p.InviteID = stranger.id();
+  p.InviteIP = htonl(INADDR_LOOPBACK);
+  p.InvitePort = stranger.port();
+  a.send(p);
+  SN_CommBuffer invitation;
+  ASSERT_TRUE(stranger.receive(&invitation, 2000));
+  EXPECT_EQ(invitation.ID, SN_My.ID);
+  EXPECT_EQ(known_friends().size(), 1u) << "the stranger becomes a friend only when it answers";
+
+  // A known member or this member itself is not invited again.
+  Peer other(7003);
+  p.InviteID = a.id();
+  p.InvitePort = a.port();
+  a.send(p);
+  p.InviteID = SN_My.ID;
+  p.InvitePort = other.port();
+  a.send(p);
+  EXPECT_FALSE(other.receive(&invitation, 1200));
+}
+
+TEST_F(Service, ASilentFriendIsDroppedOnTheSeventhTurn) {
+  Peer quiet(8001);
+  quiet.send(quiet.packet());
+  // The answer, then one packet in each of six turns; the seventh turn drops it.
+  EXPECT_EQ(quiet.count(9500), 7);
+  EXPECT_TRUE(known_friends().empty());
+}
+
+TEST_F(Service, RandomPacketsNeitherCrashNorCorruptTheList) {
+  std::mt19937 random(20261221);
+  Peer sink;  // the only address an introduction may name, apart from none
+  std::vector<std::unique_ptr<Peer>> peers;
+  for (int i = 0; i < 4; ++i) peers.push_back(std::make_unique<Peer>());
+  for (int i = 0; i < 300; ++i) {
+    unsigned char w[SN_COMMBUFFER_SIZE];
+    for (unsigned char &byte : w) byte = static_cast<unsigned char>(random());
+    if (random() % 4 != 0) w[0] = 0;  // mostly packets the service reads
+    SN_CommBuffer p;
+    SN_CommBuffer_Decode(w, &p);
+    if (random() % 2) {
+      p.InviteIP = htonl(INADDR_LOOPBACK);
+      p.InvitePort = sink.port();
+    } else {
+      p.InviteIP = 0;
+      p.InvitePort = 0;
+    }
+    SN_CommBuffer_Encode(&p, w);
+    ASSERT_TRUE(p.InviteIP == 0 || p.InviteIP == htonl(INADDR_LOOPBACK));
+    peers[random() % peers.size()]->send_raw(w, sizeof w);
+    if (i % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(SN_My.State.load(), SN_STATE_RUNNING);
+  {
+    std::lock_guard<std::recursive_mutex> lock(SN_Mutex);
+    int walked = 0;
+    const SN_Friend *prev = nullptr;
+    for (const SN_Friend *f = SN_My.FirstFriend; f; f = f->NextFriend, ++walked) {
+      ASSERT_EQ(f->PrevFriend, prev);
+      prev = f;
+    }
+    EXPECT_EQ(walked, SN_My.FriendCount);
+    EXPECT_GT(walked, 0);
+  }
+  Peer fresh(9999);
+  handshake(fresh);
+}
+
+TEST_F(Service, StoppingNeedsNoForce) {
+  SN_DebugFlag = 1;
+  testing::internal::CaptureStderr();
+  SN_stop();
+  const std::string log = testing::internal::GetCapturedStderr();
+  SN_DebugFlag = 0;
+  EXPECT_EQ(SN_My.State.load(), SN_STATE_STOPPED);
+  EXPECT_EQ(SN_My.Socket, -1);
+  EXPECT_NE(log.find("Connection to RadozedOru was terminated"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Forcing sonaxisnet shutdown"), std::string::npos) << log;
+  // Stopping twice is harmless, and the service starts again.
+  SN_stop();
+  ASSERT_EQ(SN_start(), 0);
+  Peer peer(1234);
+  handshake(peer);
+}
+
+TEST(ServiceStart, TakesASystemChosenPortWhen7141IsTaken) {
+  const int holder = SN_Socket_MakeUDP(SN_DEFAULT_PORT);  // -1: someone else holds it already
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(SN_start(), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Socket creation failed: "), std::string::npos) << err;
+  EXPECT_NE(ntohs(SN_My.Port), SN_DEFAULT_PORT);
+  EXPECT_NE(SN_My.Port, 0);
+  Peer peer(4321);
+  peer.send(peer.packet());
+  SN_CommBuffer answer;
+  EXPECT_TRUE(peer.receive(&answer, 2000));
+  SN_stop();
+  if (holder >= 0) close(holder);
+}
+
+TEST(ServiceStart, ReceiveWindowLastsItsWholePeriod) {
+  // Ten datagrams inside the window do not shorten it.
+  SN_My.Socket = SN_Socket_MakeUDP(0);
+  ASSERT_GE(SN_My.Socket, 0);
+  sockaddr_in local{};
+  socklen_t len = sizeof local;
+  getsockname(SN_My.Socket, reinterpret_cast<sockaddr *>(&local), &len);
+  SN_My.Port = local.sin_port;
+  SN_My.ID = 1;
+  Peer peer;
+  std::thread sender([&peer] {
+    for (int i = 0; i < 10; ++i) {
+      peer.send_raw("x", 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+  });
+  unsigned char buffer[SN_COMMBUFFER_SIZE];
+  const int64_t start = g_get_monotonic_time();
+  SN_Socket_RecvMessage(SN_My.Socket, buffer, sizeof buffer, 0, 600000);
+  const int64_t took = g_get_monotonic_time() - start;
+  sender.join();
+  EXPECT_GE(took, 600000 - 20000);
+  close(SN_My.Socket);
+  SN_My.Socket = -1;
+}
+
+}  // namespace
