@@ -1,0 +1,349 @@
+// The audio-file store and audio-file voices, through the store's functions and the engine:
+// how files become packed frames, which files are refused, the cache by name, the cleanup, and
+// what a voice of the audio-file type plays.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "audio/SonaxisAudio.h"
+#include "engine/BinauralBeat.h"
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = ::testing::TempDir() + "sonaxis_store_XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    path_ = mkdtemp(buf.data());
+  }
+  ~TempDir() {
+    std::string cmd = "rm -rf '" + path_ + "'";
+    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", path_.c_str());
+  }
+  std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Writes interleaved 16-bit samples as an audio file of the given major format.
+void write_sound(const std::string &path, int channels, int rate,
+                 const std::vector<short> &samples, int major = SF_FORMAT_WAV) {
+  SF_INFO info{};
+  info.channels = channels;
+  info.samplerate = rate;
+  info.format = major | SF_FORMAT_PCM_16;
+  SNDFILE *file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  ASSERT_EQ(sf_writef_short(file, samples.data(), samples.size() / channels),
+            static_cast<sf_count_t>(samples.size() / channels));
+  sf_close(file);
+}
+
+void write_bytes(const std::string &path, const std::string &bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string read_bytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<uint32_t> elements(const int32_t *data, uint32_t count) {
+  std::vector<uint32_t> out;
+  for (uint32_t i = 0; i < count; ++i) out.push_back(static_cast<uint32_t>(data[i]));
+  return out;
+}
+
+// Every case starts with an empty store and no engine voices.
+class AudioFileStore : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    main_CleanupAudioFileData();
+    BB_CleanupVoices();
+  }
+  TempDir dir_;
+};
+
+// ---- Decoding ------------------------------------------------------------------------------
+
+struct PackCase {
+  const char *name;
+  int channels;
+  int rate;
+  std::vector<short> samples;
+  std::vector<uint32_t> expected;
+};
+
+TEST_F(AudioFileStore, FilesBecomePackedFramesFirstChannelLow) {
+  const PackCase cases[] = {
+      {"mono sample goes into both halves", 1, 44100, {1000, -2}, {0x03E803E8u, 0xFFFEFFFEu}},
+      {"stereo first channel low, second high", 2, 44100, {100, -100}, {0xFF9C0064u}},
+      {"extreme values keep their bits", 2, 8000, {-32768, 32767, 0, -1},
+       {0x7FFF8000u, 0xFFFF0000u}},
+      {"the file's own rate does not matter", 1, 22050, {7, 8, 9}, {0x00070007u, 0x00080008u,
+                                                                   0x00090009u}},
+  };
+  for (const PackCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.file("pack.wav");
+    write_sound(path, c.channels, c.rate, c.samples);
+    int32_t *data = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(main_LoadSoundFile(path.c_str(), &data, &count), 0);
+    EXPECT_EQ(elements(data, count), c.expected);
+    delete[] data;
+  }
+}
+
+TEST_F(AudioFileStore, UnreadableFilesAreRefusedWithNoData) {
+  const std::string good = dir_.file("good.wav");
+  write_sound(good, 2, 44100, std::vector<short>(2000, 5));
+  const std::string whole = read_bytes(good);
+
+  const std::string missing = dir_.file("missing.wav");
+  const std::string garbage = dir_.file("garbage.wav");
+  write_bytes(garbage, "this is not a sound file at all, only some text\n");
+  const std::string cut_header = dir_.file("cut_header.wav");
+  write_bytes(cut_header, whole.substr(0, 30));
+  const std::string empty_data = dir_.file("empty_data.wav");
+  write_sound(empty_data, 2, 44100, {});
+  const std::string four_channels = dir_.file("quad.wav");
+  write_sound(four_channels, 4, 44100, {1, 2, 3, 4, 5, 6, 7, 8});
+  const std::string directory = dir_.file("");
+
+  const struct {
+    const char *name;
+    std::string path;
+  } cases[] = {
+      {"missing file", missing},          {"not audio", garbage},
+      {"truncated inside the header", cut_header}, {"no frames at all", empty_data},
+      {"more than two channels", four_channels},    {"a directory", directory},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t *data = reinterpret_cast<int32_t *>(&data);  // must be overwritten
+    uint32_t count = 99;
+    EXPECT_EQ(main_LoadSoundFile(c.path.c_str(), &data, &count), 1);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(count, 0u);
+  }
+}
+
+TEST_F(AudioFileStore, TruncatedDataKeepsTheFramesThatWereRead) {
+  std::vector<short> samples;
+  for (int i = 0; i < 20000; ++i) samples.push_back(static_cast<short>(i * 3 - 30000));
+
+  // A WAV cut inside its data: the header still announces all 10000 frames.
+  const std::string wav = dir_.file("cut.wav");
+  write_sound(wav, 2, 44100, samples);
+  const std::string wav_bytes = read_bytes(wav);
+  write_bytes(wav, wav_bytes.substr(0, wav_bytes.size() - 4 * 7000 - 2));
+
+  // A FLAC stream cut in half: its stream header announces more frames than can be decoded.
+  const std::string flac = dir_.file("cut.flac");
+  write_sound(flac, 2, 44100, samples, SF_FORMAT_FLAC);
+  const std::string flac_bytes = read_bytes(flac);
+  write_bytes(flac, flac_bytes.substr(0, flac_bytes.size() / 2));
+
+  for (const std::string &path : {wav, flac}) {
+    SCOPED_TRACE(path);
+    int32_t *data = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(main_LoadSoundFile(path.c_str(), &data, &count), 0);
+    EXPECT_GT(count, 0u);
+    EXPECT_LT(count, 10000u);
+    for (uint32_t i = 0; i < count; ++i) {
+      ASSERT_EQ(static_cast<int16_t>(data[i] & 0xFFFF), samples[2 * i]) << "frame " << i;
+      ASSERT_EQ(static_cast<int16_t>(data[i] >> 16), samples[2 * i + 1]) << "frame " << i;
+    }
+    delete[] data;
+  }
+}
+
+// ---- The store -----------------------------------------------------------------------------
+
+TEST_F(AudioFileStore, SameNameIsReadOnceAndSharedAcrossLoads) {
+  const std::string path = dir_.file("loop.wav");
+  write_sound(path, 1, 44100, {1, 2, 3});
+
+  ASSERT_EQ(BB_InitVoices(2), 1);
+  main_ProcessAudioFile(path.c_str(), &BB_Voice[0].pcm_data, &BB_Voice[0].pcm_count);
+  main_ProcessAudioFile(path.c_str(), &BB_Voice[1].pcm_data, &BB_Voice[1].pcm_count);
+  EXPECT_EQ(main_AudioDataCount, 1);
+  ASSERT_NE(BB_Voice[0].pcm_data, nullptr);
+  EXPECT_EQ(BB_Voice[0].pcm_data, BB_Voice[1].pcm_data);
+  EXPECT_EQ(BB_Voice[1].pcm_count, 3u);
+  int32_t *first = BB_Voice[0].pcm_data;
+
+  // A changed file keeps its old data: the next engine load reuses the cached frames.
+  write_sound(path, 1, 44100, {9, 9, 9, 9, 9});
+  ASSERT_EQ(BB_InitVoices(1), 1);
+  main_ProcessAudioFile(path.c_str(), &BB_Voice[0].pcm_data, &BB_Voice[0].pcm_count);
+  EXPECT_EQ(main_AudioDataCount, 1);
+  EXPECT_EQ(BB_Voice[0].pcm_data, first);
+  EXPECT_EQ(BB_Voice[0].pcm_count, 3u);
+
+  // The key is the name exactly as given, so another spelling of the same path is read again.
+  const std::string other = dir_.file("./loop.wav");
+  int32_t *data = nullptr;
+  uint32_t count = 0;
+  main_ProcessAudioFile(other.c_str(), &data, &count);
+  EXPECT_EQ(main_AudioDataCount, 2);
+  EXPECT_EQ(count, 5u);
+  EXPECT_NE(data, first);
+}
+
+TEST_F(AudioFileStore, FailedFileIsNotRecordedAndIsTriedAgain) {
+  const std::string path = dir_.file("later.wav");
+  int32_t *data = nullptr;
+  uint32_t count = 0;
+  testing::internal::CaptureStderr();
+  main_ProcessAudioFile(path.c_str(), &data, &count);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(main_AudioDataCount, 0);
+  EXPECT_EQ(data, nullptr);
+  EXPECT_EQ(count, 0u);
+  EXPECT_NE(err.find("#Error# Did not find valid audio data at:\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("#Error# " + path + "\n"), std::string::npos) << err;
+
+  write_sound(path, 2, 44100, {4, 5});
+  main_ProcessAudioFile(path.c_str(), &data, &count);
+  EXPECT_EQ(main_AudioDataCount, 1);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(count, 1u);
+}
+
+TEST_F(AudioFileStore, CleanupDetachesVoicesAndEmptiesTheStore) {
+  const std::string a = dir_.file("a.wav"), b = dir_.file("b.wav");
+  write_sound(a, 1, 44100, {1});
+  write_sound(b, 2, 44100, {1, 2, 3, 4});
+  ASSERT_EQ(BB_InitVoices(2), 1);
+  main_ProcessAudioFile(a.c_str(), &BB_Voice[0].pcm_data, &BB_Voice[0].pcm_count);
+  main_ProcessAudioFile(b.c_str(), &BB_Voice[1].pcm_data, &BB_Voice[1].pcm_count);
+  ASSERT_EQ(main_AudioDataCount, 2);
+
+  main_CleanupAudioFileData();
+  EXPECT_EQ(main_AudioDataCount, 0);
+  EXPECT_TRUE(main_AudioData.empty());
+  for (int v = 0; v < 2; ++v) {
+    EXPECT_EQ(BB_Voice[v].pcm_data, nullptr);
+    EXPECT_EQ(BB_Voice[v].pcm_count, 1u);
+    EXPECT_EQ(BB_Voice[v].pcm_pos, 0u);
+  }
+  // After emptying, the same name is read afresh.
+  main_ProcessAudioFile(a.c_str(), &BB_Voice[0].pcm_data, &BB_Voice[0].pcm_count);
+  EXPECT_EQ(main_AudioDataCount, 1);
+}
+
+// ---- Libsndfile checks ---------------------------------------------------------------------
+
+TEST(SndfileChecks, VersionAnswersAndFormatsAreCheckedFor16BitMono) {
+  EXPECT_EQ(main_CheckSndfileVersion(), 0);
+  // The minor type and the endianness bits of the argument are ignored.
+  EXPECT_NE(main_CheckSndfileFormat(SF_FORMAT_WAV | SF_FORMAT_FLOAT), 0);
+  EXPECT_NE(main_CheckSndfileFormat(SF_FORMAT_AIFF), 0);
+  EXPECT_NE(main_CheckSndfileFormat(SF_FORMAT_FLAC | SF_FORMAT_PCM_24), 0);
+  EXPECT_EQ(main_CheckSndfileFormat(SF_FORMAT_OGG), 0);  // Vorbis only, no 16-bit PCM
+  EXPECT_EQ(main_CheckSndfileFormat(0x7FF0000), 0);      // no such major format
+}
+
+// ---- What an audio-file voice plays --------------------------------------------------------
+
+// Renders frames until the generator has just made an update, then on to the frame before the
+// next one, and rewinds: the next frame rendered is an update at position 0, as in a freshly
+// started program.
+void align_generator_to_start() {
+  short frame[2];
+  const uint32_t before = BB_CurrentSampleCount.load();
+  while (BB_CurrentSampleCount.load() == before) BB_MainLoop(frame, 4);
+  for (int i = 0; i < BB_UPDATEPERIOD_SAMPLES - 1; ++i) BB_MainLoop(frame, 4);
+  BB_Reset();
+}
+
+// One audio-file voice with one entry of `seconds`, the given volumes, playing `path`.
+void load_file_voice(const std::string &path, double seconds, double left, double right) {
+  ASSERT_EQ(BB_InitVoices(1), 1);
+  ASSERT_EQ(BB_SetupVoice(0, BB_VOICETYPE_PCM, 0, 1), 1);
+  BB_EntryRecord &e = BB_Voice[0].entry[0];
+  e.duration = seconds;
+  e.volume_left = left;
+  e.volume_right = right;
+  BB_CalibrateVoice(0);
+  main_ProcessAudioFile(path.c_str(), &BB_Voice[0].pcm_data, &BB_Voice[0].pcm_count);
+  BB_FixVoiceDurations();
+  BB_PauseFlag = 0;
+}
+
+std::vector<short> render(size_t frames) {
+  std::vector<short> out(frames * 2);
+  BB_MainLoop(out.data(), static_cast<int>(frames * 4));
+  return out;
+}
+
+TEST_F(AudioFileStore, StereoSecondChannelFeedsLeftFirstFeedsRight) {
+  const std::string path = dir_.file("pair.wav");
+  write_sound(path, 2, 44100, {100, -100});
+  const std::string mono = dir_.file("mono.wav");
+  write_sound(mono, 1, 44100, {1000, -2});
+  const struct {
+    const char *name;
+    std::string path;
+    double left, right;
+    std::vector<short> expected;  // left, right of consecutive frames
+  } cases[] = {
+      {"stereo 100/-100, volumes 0.5/0.25", path, 0.5, 0.25, {-50, 25, -50, 25}},
+      {"mono 1000/-2 into both ears", mono, 1.0, 0.5, {1000, 500, -2, -1}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    BB_Loops = 1;
+    load_file_voice(c.path, 1.0, c.left, c.right);
+    align_generator_to_start();
+    EXPECT_EQ(render(2), c.expected);
+  }
+}
+
+TEST_F(AudioFileStore, FileOfOneSecondIsHeardTenTimesAndRestartsOnWrap) {
+  // A ramp, so that every output frame tells which file frame it played.
+  std::vector<short> samples(44100);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<short>(i - 22050);
+  const std::string path = dir_.file("second.wav");
+  write_sound(path, 1, 44100, samples);
+
+  BB_Loops = 2;
+  load_file_voice(path, 10.0, 1.0, 1.0);
+  align_generator_to_start();
+  const std::vector<short> out = render(441000 + 44100);
+
+  // The first pass ends at the update after frame 441000, at 441008, where the file restarts.
+  // The file's position follows the schedule's; at a loop point inside an update block the
+  // generator re-synchronises it to the block's position, so it may stray by under 16 frames.
+  const size_t wrap = 441008;
+  int starts = 0;  // times the file began again from its start within the first 10 seconds
+  int previous = -1;
+  for (size_t n = 0; n < out.size() / 2; ++n) {
+    ASSERT_EQ(out[2 * n], out[2 * n + 1]) << "frame " << n;
+    const int index = out[2 * n] + 22050;
+    const int expected = static_cast<int>((n < wrap ? n : n - wrap) % 44100);
+    ASSERT_LT(std::abs(index - expected), BB_UPDATEPERIOD_SAMPLES) << "frame " << n;
+    if (n < 441000 && index < previous - 44100 / 2) ++starts;
+    previous = index;
+  }
+  EXPECT_EQ(out[0] + 22050, 0);
+  EXPECT_EQ(starts + 1, 10);
+  EXPECT_EQ(out[2 * wrap] + 22050, 0);  // the new pass plays the file from its start
+  EXPECT_EQ(out[2 * (wrap + 1)] + 22050, 1);
+}
+
+}  // namespace
