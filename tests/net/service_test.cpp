@@ -124,10 +124,7 @@ class Service : public testing::Test {
     ASSERT_EQ(SN_start(), 0);
     ASSERT_EQ(SN_My.State.load(), SN_STATE_RUNNING);
   }
-  void TearDown() override {
-    SN_stop();
-    SN_DebugFlag = 0;
-  }
+  void TearDown() override { SN_stop(); }
   // A peer that has completed the join handshake with the service.
   void handshake(const Peer &peer) {
     peer.send(peer.packet());
@@ -308,9 +305,10 @@ TEST_F(Service, RandomPacketsNeitherCrashNorCorruptTheList) {
   handshake(fresh);
 }
 
-TEST_F(Service, StoppingNeedsNoForce) {
-  SN_DebugFlag = 1;
+TEST(ServiceStop, NeedsNoForceAndCanBeRepeated) {
+  SN_DebugFlag = 1;  // set before the thread starts: the service reads it without a lock
   testing::internal::CaptureStderr();
+  ASSERT_EQ(SN_start(), 0);
   SN_stop();
   const std::string log = testing::internal::GetCapturedStderr();
   SN_DebugFlag = 0;
@@ -322,7 +320,10 @@ TEST_F(Service, StoppingNeedsNoForce) {
   SN_stop();
   ASSERT_EQ(SN_start(), 0);
   Peer peer(1234);
-  handshake(peer);
+  peer.send(peer.packet());
+  SN_CommBuffer answer;
+  EXPECT_TRUE(peer.receive(&answer, 2000));
+  SN_stop();
 }
 
 TEST(ServiceStart, TakesASystemChosenPortWhen7141IsTaken) {
