@@ -21,10 +21,11 @@ constexpr unsigned long kSliceMicroseconds = 10000;
 
 bool scheduleCompleted() { return (BB_InfoFlag.load() & BB_COMPLETED) != 0; }
 
-void waitForNextPoll() {
-  for (unsigned long slept = 0; slept < kPollMicroseconds; slept += kSliceMicroseconds) {
-    if (main_InterruptFlag.load() || !main_AudioWriteFile_thread.load() || scheduleCompleted())
-      return;
+// Sleeps until the next poll, or less when an interrupt came or `ended` holds.
+template <typename Ended>
+void waitForNextPoll(unsigned long microseconds, Ended ended) {
+  for (unsigned long slept = 0; slept < microseconds; slept += kSliceMicroseconds) {
+    if (main_InterruptFlag.load() || ended()) return;
     main_Sleep(kSliceMicroseconds);
   }
 }
@@ -44,7 +45,8 @@ void consoleWriteFile() {
   if (main_AudioWriteFile_start() == 0) {
     while (!scheduleCompleted() && !main_InterruptFlag.load()) {
       if (cmdline_i > 0) repaintProgress();
-      waitForNextPoll();
+      waitForNextPoll(kPollMicroseconds,
+                      [] { return !main_AudioWriteFile_thread.load() || scheduleCompleted(); });
       if (!main_AudioWriteFile_thread.load()) break;
     }
   }
@@ -56,6 +58,36 @@ void consoleWriteFile() {
 void consoleStream() {
   BB_WriteWAVToStream(stdout);
   std::fflush(stdout);
+}
+
+// -p: the sound card's callback drives the generator; this thread shows progress and waits
+// for the end of the schedule. The stream is closed by the shutdown that follows.
+void consolePlay() {
+  if (main_playAudio_SoundInit() != 0) {
+    MAIN_DBG("Couldn't intialize the sound system, exiting");
+    Pa_Terminate();
+    playAudio_SoundStream.store(nullptr);
+    return;
+  }
+  MAIN_DBG("Writing to sound system");
+  if (cmdline_i > 0) {
+    std::fputs(kClearScreen, stderr);
+    std::fputs(kCursorToRow14, stderr);
+  }
+  if (playAudio_SoundStart() != paNoError) {
+    // A stream that does not run would never reach the end of the schedule.
+    MAIN_ERR("Couldn't start the sound stream");
+    return;
+  }
+  while (playAudio_SoundStream.load() && !scheduleCompleted() && !main_InterruptFlag.load()) {
+    if (cmdline_i > 0) repaintProgress();
+    waitForNextPoll(kPollMicroseconds, scheduleCompleted);
+  }
+  // The generator runs ahead of the loudspeaker by the output latency: let the end of the
+  // schedule be heard before the shutdown stops the stream.
+  const auto latency = static_cast<unsigned long>(playAudio_SoundLatency() * 1e6);
+  waitForNextPoll(latency, [] { return false; });
+  if (cmdline_i > 0) std::fputs(kCursorToRow14, stderr);
 }
 
 }  // namespace
@@ -86,5 +118,6 @@ void main_RunCmdLineMode() {
     consoleStream();
     return;
   }
-  // -p (sound card) comes next; with only -i there is nothing to do.
+  if (cmdline_p > 0) consolePlay();
+  // With only -i there is nothing to do.
 }

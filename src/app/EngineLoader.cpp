@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "app/SonaxisMain.h"
+#include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
 #include "graph/ScheduleGUI.h"
 #include "net/RadozedOru.h"
@@ -44,6 +45,12 @@ void main_LoadBinauralBeatSoundEngine() {
         entry->beatfreq_half = p->beatfreq * 0.5;
       }
       BB_CalibrateVoice(i);
+      // An audio-file voice's description is the file's path; a file that cannot be read
+      // leaves the voice without data, silent, and the rest of the schedule plays.
+      if (v->type == BB_VOICETYPE_PCM) {
+        main_ProcessAudioFile(v->description ? v->description : "", &BB_Voice[i].pcm_data,
+                              &BB_Voice[i].pcm_count);
+      }
     }
     MAIN_DBG("\tVoices fixed:", BB_FixVoiceDurations());
   }

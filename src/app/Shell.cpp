@@ -26,12 +26,15 @@ void main_Cleanup() {
     BB_WriteStopFlag.store(1);
     while (main_AudioWriteFile_thread.load()) main_Sleep(kWriterPollMicroseconds);
   }
+  // Stopping waits for the last callback, so nothing renders while the voices are freed.
+  playAudio_SoundCleanup();
   BB_CleanupVoices();
   main_AudioWriteFile_name.clear();
   for (char **info : {&main_Info_Title, &main_Info_Description, &main_Info_Author}) {
     g_free(*info);
     *info = nullptr;
   }
+  if (main_AudioDataCount > 0) main_CleanupAudioFileData();
   // The GDK lock is held only around the window's main loop.
   if (main_sonaxis_guiflag == 1) {
     MAIN_DBG("Calling gdk_threads_leave");

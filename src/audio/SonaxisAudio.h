@@ -49,6 +49,8 @@ int playAudio_SoundInit(char *message);
 int playAudio_SoundStart();
 // Stops and closes the stream, shuts PortAudio down, forgets the device; PortAudio's code.
 int playAudio_SoundCleanup();
+// Seconds from a buffer's rendering to its being heard on the open stream; 0 when none is open.
+double playAudio_SoundLatency();
 // The stream callback: fills each buffer from the engine, silence when no stream is recorded.
 int playAudio_SoundCallback(const void *input, void *output, unsigned long frames,
                             const PaStreamCallbackTimeInfo *time, PaStreamCallbackFlags status,

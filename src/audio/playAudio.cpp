@@ -68,6 +68,12 @@ int playAudio_SoundStart() {
   return Pa_StartStream(stream);
 }
 
+double playAudio_SoundLatency() {
+  PaStream *stream = playAudio_SoundStream.load();
+  const PaStreamInfo *info = stream ? Pa_GetStreamInfo(stream) : nullptr;
+  return info ? info->outputLatency : 0.0;
+}
+
 int playAudio_SoundCleanup() {
   SOUND_LOG("Stopping PortAudio sound");
   if (PaStream *stream = playAudio_SoundStream.load()) {
