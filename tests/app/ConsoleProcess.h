@@ -1,0 +1,159 @@
+// Test helper: runs the real sonaxis2 executable in a scratch directory, with its standard
+// output and error captured in files, and lets a test interrupt it or wait for it.
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace sonaxis_test {
+
+inline std::string executablePath() { return SONAXIS_BINARY_DIR "/src/app/sonaxis2"; }
+
+inline std::string readFile(const std::filesystem::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void writeFile(const std::filesystem::path &path, const std::string &text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A fresh directory, removed with everything in it at the end of the test.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "sonaxis-test.XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data())) path_ = buffer.data();
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir &) = delete;
+  ScratchDir &operator=(const ScratchDir &) = delete;
+  const std::filesystem::path &path() const { return path_; }
+  std::filesystem::path operator/(const std::string &name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class ConsoleProcess {
+ public:
+  // Starts sonaxis2 with `args` in `dir`; with ignoreInterrupt the process starts with SIGINT
+  // ignored, as a background job of a shell would. The captured streams go to the files
+  // `capture`.stdout and `capture`.stderr in `dir`.
+  ConsoleProcess(const std::vector<std::string> &args, const std::filesystem::path &dir,
+                 bool ignoreInterrupt = false, const std::string &capture = "run")
+      : outPath_(dir / (capture + ".stdout")), errPath_(dir / (capture + ".stderr")) {
+    std::vector<std::string> argv{executablePath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char *> cargv;
+    for (auto &arg : argv) cargv.push_back(arg.data());
+    cargv.push_back(nullptr);
+    std::string dirText = dir.string(), outText = outPath_.string(), errText = errPath_.string();
+    pid_ = fork();
+    if (pid_ == 0) {
+      // Only async-signal-safe calls between fork and exec.
+      int out = open(outText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err = open(errText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || err < 0 || chdir(dirText.c_str()) != 0) _exit(127);
+      dup2(out, 1);
+      dup2(err, 2);
+      int devnull = open("/dev/null", O_RDONLY);
+      if (devnull >= 0) dup2(devnull, 0);
+      ::signal(SIGINT, ignoreInterrupt ? SIG_IGN : SIG_DFL);
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      execv(cargv[0], cargv.data());
+      _exit(127);
+    }
+  }
+  ~ConsoleProcess() {
+    if (running()) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status_, 0);
+    }
+  }
+  ConsoleProcess(const ConsoleProcess &) = delete;
+  ConsoleProcess &operator=(const ConsoleProcess &) = delete;
+
+  bool started() const { return pid_ > 0; }
+  bool running() {
+    if (done_ || pid_ <= 0) return false;
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) done_ = true;
+    return !done_;
+  }
+  // Waits up to `seconds` for the process to end; true when it has.
+  bool waitExit(double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (running()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done_;
+  }
+  void sendSignal(int number) {
+    if (running()) kill(pid_, number);
+  }
+  // The exit status, or -1 when the process did not exit normally (killed by a signal).
+  int exitCode() const { return done_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+  std::string out() const { return readFile(outPath_); }
+  std::string err() const { return readFile(errPath_); }
+
+ private:
+  std::filesystem::path outPath_, errPath_;
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool done_ = false;
+};
+
+// A schedule file with one binaural voice (one entry: 200 Hz base, 10 Hz beat) and one noise
+// voice; `loops` 0 never ends.
+inline void writeSchedule(const std::filesystem::path &path, int loops, double seconds) {
+  std::ostringstream text;
+  text << "<schedule>\n<sonaxisfile_version>1.20070707</sonaxisfile_version>\n"
+       << "<title>test</title>\n<voicecount>2</voicecount>\n<totalentrycount>2</totalentrycount>\n"
+       << "<loops>" << loops << "</loops>\n"
+       << "<overallvolume_left>1</overallvolume_left>\n<overallvolume_right>1</overallvolume_right>\n"
+       << "<stereoswap>0</stereoswap>\n";
+  const char *voices[2][2] = {{"0", "0.5\" beatfreq=\"10\" basefreq=\"200"},
+                              {"1", "0.2\" beatfreq=\"0\" basefreq=\"0"}};
+  for (int v = 0; v < 2; ++v) {
+    text << "<voice>\n<description>v</description>\n<id>" << v << "</id>\n<type>" << voices[v][0]
+         << "</type>\n<voice_state>1</voice_state>\n<voice_hide>0</voice_hide>\n"
+         << "<voice_mute>0</voice_mute>\n<entrycount>1</entrycount>\n<entries>\n"
+         << "<entry parent=\"" << v << "\" duration=\"" << seconds << "\" volume_left=\"0.5\" "
+         << "volume_right=\"" << voices[v][1] << "\" state=\"1\"/>\n</entries>\n</voice>\n";
+  }
+  text << "</schedule>";
+  writeFile(path, text.str());
+}
+
+// Waits until `predicate` holds, up to `seconds`; true when it did.
+template <typename Predicate>
+bool waitFor(Predicate predicate, double seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!predicate()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+}  // namespace sonaxis_test

@@ -1,0 +1,185 @@
+// The command line through the real executable: help texts, option errors, exit statuses,
+// which stream each text goes to, and which options win.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "ConsoleProcess.h"
+
+using namespace sonaxis_test;
+
+namespace {
+
+const char *const kShortHelp = "Try `sonaxis -h' for more information.\n";
+
+struct Finished {
+  int code;
+  std::string out, err;
+};
+
+Finished run(const std::vector<std::string> &args, const ScratchDir &dir) {
+  ConsoleProcess process(args, dir.path());
+  EXPECT_TRUE(process.waitExit(30)) << "still running";
+  return {process.exitCode(), process.out(), process.err()};
+}
+
+int countOf(const std::string &text, const std::string &part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+}  // namespace
+
+TEST(CommandLine, HelpPrintsVersionAndUsageOnStandardOutput) {
+  ScratchDir dir;
+  Finished result = run({"-h"}, dir);
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.err, "");
+  const std::string expected =
+      "Sonaxis (ver. 0.1.20080229b9) - "
+      "Sonaxis2 is a multiplatform programmable sound synthesizer\n"
+      "primarily designed to generate binaural beats, for use in\n"
+      "the study of brain states. It outputs in stereo 44.1khz PCM\n"
+      "WAV format. For more info see:\n"
+      "\thttps://sonaxis2.example.org/\n"
+      "===Command Line Options===\n"
+      " -w [file.wav] \twrite output to a .WAV file\n"
+      " -o \t\twrite output to stdout (for redirection)\n"
+      " -p \t\tplay output through sound system\n"
+      " -a [0 to 9] \tspecify sound card (optional)\n"
+      " -s \t\tcreate default file schedule.sonaxis\n"
+      " -i \t\tshow runtime info on screen (use with -p or -w)\n"
+      " -d \t\toutput debug info\n"
+      " -h \t\tshow this info\n"
+      "===Examples===\n"
+      " Create a CD-compatible WAV file:\n"
+      "\tsonaxis2 -w MyMeditation.wav\n"
+      " Play directly through sound system:\n"
+      "\tsonaxis2 -p\n"
+      " Pipe Sonaxis through LAME to create an MP3:\n"
+      "\tsonaxis2 -o | lame - MyMeditation.mp3\n";
+  EXPECT_EQ(result.out, expected);
+  EXPECT_EQ(countOf(result.out, "\n"), 21);
+}
+
+TEST(CommandLine, HelpEndsParsingBeforeLaterOptions) {
+  ScratchDir dir;
+  Finished result = run({"-h", "-x", "-w", "never.wav"}, dir);
+  EXPECT_EQ(result.code, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "never.wav"));
+}
+
+struct OptionError {
+  const char *name;
+  std::vector<std::string> args;
+  std::string message;  // printed before the short help
+};
+
+class CommandLineErrors : public testing::TestWithParam<OptionError> {};
+
+TEST_P(CommandLineErrors, PrintMessageAndShortHelpOnStandardErrorAndExitOne) {
+  ScratchDir dir;
+  Finished result = run(GetParam().args, dir);
+  EXPECT_EQ(result.code, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, GetParam().message + kShortHelp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CommandLineErrors,
+    testing::Values(
+        OptionError{"MissingFileOfW", {"-w"}, "Missing argument for `-w'.\n"},
+        OptionError{"MissingDeviceOfA", {"-i", "-a"}, "Missing argument for `-a'.\n"},
+        OptionError{"UnknownLetter", {"-x"}, "Unknown option `-x'.\n"},
+        OptionError{"UnknownLetterInCluster", {"-iox"}, "Unknown option `-x'.\n"},
+        OptionError{"UnknownAfterGoodOptions", {"-i", "-d", "-q"}, "Unknown option `-q'.\n"},
+        OptionError{"UnknownLongOption", {"--bogus"}, ""}),
+    [](const testing::TestParamInfo<OptionError> &info) { return info.param.name; });
+
+TEST(CommandLine, ProgressAloneIsConsoleModeThatDoesNothing) {
+  ScratchDir dir;
+  Finished result = run({"-i"}, dir);
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(CommandLine, NoConsoleOptionExplainsOnStandardErrorAndFails) {
+  ScratchDir dir;
+  for (const auto &args : {std::vector<std::string>{}, {"-a", "3"}, {"-d"}}) {
+    Finished result = run(args, dir);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("use a console option"), std::string::npos) << result.err;
+  }
+}
+
+TEST(CommandLine, DebugLinesCarrySourceFileAndLineOnStandardError) {
+  ScratchDir dir;
+  Finished result = run({"-di"}, dir);
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.out, "");
+  std::smatch match;
+  EXPECT_TRUE(std::regex_search(result.err, match,
+                                std::regex("(^|\n)[A-Za-z_]+\\.cpp [0-9]+: Entering console mode\n")))
+      << result.err;
+  EXPECT_NE(result.err.find(": This is the current working directory:\n"), std::string::npos);
+  // The working directory is logged without a trailing separator.
+  std::string cwd = std::filesystem::canonical(dir.path()).string();
+  EXPECT_NE(result.err.find(": " + cwd + "\n"), std::string::npos) << result.err;
+}
+
+TEST(CommandLine, WithoutDebugOptionNoDebugLines) {
+  ScratchDir dir;
+  Finished result = run({"-i", "some.sonaxis"}, dir);
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.err.find("Accessing schedule file"), std::string::npos) << result.err;
+}
+
+TEST(CommandLine, DefaultScheduleFileLivesInTheWorkingDirectory) {
+  ScratchDir dir;
+  Finished result = run({"-i", "-d"}, dir);
+  std::string cwd = std::filesystem::canonical(dir.path()).string();
+  EXPECT_NE(result.err.find("Accessing schedule file: \n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(": " + cwd + "/schedule.sonaxis\n"), std::string::npos) << result.err;
+}
+
+TEST(CommandLine, LastScheduleFileArgumentWinsAmongMixedOptions) {
+  ScratchDir dir;
+  Finished result = run({"first.sonaxis", "-i", "second.sonaxis", "-d"}, dir);
+  EXPECT_EQ(result.code, 0);
+  size_t accessing = result.err.find("Accessing schedule file: \n");
+  ASSERT_NE(accessing, std::string::npos) << result.err;
+  std::string rest = result.err.substr(accessing);
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(rest, match, std::regex("\n[^\n]*: ([^\n]*)\n"))) << rest;
+  EXPECT_EQ(match[1], "second.sonaxis");
+}
+
+TEST(CommandLine, ScheduleOptionWinsOverWriteInEitherOrder) {
+  for (const auto &args : {std::vector<std::string>{"-w", "out.wav", "-s"},
+                           std::vector<std::string>{"-s", "-w", "out.wav"},
+                           std::vector<std::string>{"-sw", "out.wav"}}) {
+    ScratchDir dir;
+    Finished result = run(args, dir);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(countOf(result.err, "#Error# Ignoring -w; -s has priority\n"), 1) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.wav"));
+  }
+}
+
+TEST(CommandLine, VeryLongArgumentsAndDirectoriesAreHandled) {
+  ScratchDir dir;
+  // A working directory far beyond 259 characters, and a schedule name beyond 520.
+  std::filesystem::path deep = dir.path();
+  for (int i = 0; i < 12; ++i) deep /= std::string(60, 'd');
+  std::filesystem::create_directories(deep);
+  std::string longName(2000, 's');
+  ConsoleProcess process({"-di", longName}, deep);
+  ASSERT_TRUE(process.waitExit(30));
+  EXPECT_EQ(process.exitCode(), 0);
+  EXPECT_NE(process.err().find(": " + std::filesystem::canonical(deep).string() + "\n"),
+            std::string::npos);
+  EXPECT_NE(process.err().find(": " + longName + "\n"), std::string::npos);
+}

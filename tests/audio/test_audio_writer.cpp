@@ -1,0 +1,198 @@
+// The audio writer through the module header: the file it writes (format, length, frames
+// equal to the engine's own WAV stream), stopping, and the failures it must report.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sndfile.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "app/SonaxisMain.h"
+#include "audio/SonaxisAudio.h"
+#include "engine/BinauralBeat.h"
+
+namespace {
+
+// A fresh engine: one binaural voice gliding 200 -> 300 Hz and one noise voice, each of one
+// pass of `seconds` split into two entries. Rebuilt before every render so that every render
+// starts from the same voice state and the same random numbers.
+void loadEngine(int loops, double seconds) {
+  BB_SeedRand(3676, 2676862);
+  ASSERT_EQ(BB_InitVoices(2), 1);
+  for (int v = 0; v < 2; ++v) {
+    ASSERT_EQ(BB_SetupVoice(v, v == 0 ? BB_VOICETYPE_BINAURALBEAT : BB_VOICETYPE_PINKNOISE, 0, 2), 1);
+    for (int e = 0; e < 2; ++e) {
+      BB_EntryRecord &entry = BB_Voice[v].entry[e];
+      entry.duration = seconds / 2;
+      entry.volume_left = entry.volume_right = v == 0 ? 0.6 : 0.3;
+      entry.basefreq = e == 0 ? 200 : 300;
+      entry.beatfreq_half = 5;
+    }
+    ASSERT_EQ(BB_CalibrateVoice(v), 1);
+  }
+  BB_DetermineTotalDuration();
+  BB_Loops = loops;
+  BB_PauseFlag.store(0, std::memory_order_release);
+}
+
+class AudioWriter : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/sonaxis-writer.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  std::string path(const char *name) const { return (dir_ / name).string(); }
+
+  std::filesystem::path dir_;
+};
+
+struct ReadBack {
+  SF_INFO info{};
+  std::vector<short> samples;
+};
+
+ReadBack readBack(const std::string &path) {
+  ReadBack result;
+  SNDFILE *file = sf_open(path.c_str(), SFM_READ, &result.info);
+  EXPECT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
+  if (!file) return result;
+  result.samples.resize(static_cast<size_t>(result.info.frames) * 2);
+  EXPECT_EQ(sf_readf_short(file, result.samples.data(), result.info.frames), result.info.frames);
+  sf_close(file);
+  return result;
+}
+
+// The engine's WAV stream of the same schedule: header and frames.
+std::string renderStream() {
+  char *data = nullptr;
+  size_t size = 0;
+  FILE *stream = open_memstream(&data, &size);
+  BB_WriteWAVToStream(stream);
+  std::fclose(stream);
+  std::string bytes(data, size);
+  std::free(data);
+  return bytes;
+}
+
+}  // namespace
+
+TEST_F(AudioWriter, FileHoldsTheStreamsFramesUpToAWholeBlock) {
+  loadEngine(2, 1.0);
+  ASSERT_EQ(exportAudioToFile(path("out.wav").c_str(), SF_FORMAT_WAV), 0);
+  EXPECT_NE(BB_InfoFlag.load() & BB_COMPLETED, 0);
+  ReadBack file = readBack(path("out.wav"));
+
+  loadEngine(2, 1.0);
+  std::string stream = renderStream();
+  ASSERT_GT(stream.size(), 44u);
+  const size_t streamFrames = (stream.size() - 44) / 4;
+
+  EXPECT_EQ(file.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  EXPECT_EQ(file.info.samplerate, 44100);
+  EXPECT_EQ(file.info.channels, 2);
+  EXPECT_EQ(file.info.frames % main_AudioWriteFile_blockFrames, 0);
+  EXPECT_EQ(static_cast<size_t>(file.info.frames), (streamFrames + 15) / 16 * 16);
+  ASSERT_GE(file.samples.size(), streamFrames * 2);
+  EXPECT_EQ(std::memcmp(file.samples.data(), stream.data() + 44, streamFrames * 4), 0);
+}
+
+struct FormatCase {
+  const char *name;
+  int type;      // what the export is asked for
+  int expected;  // what the file must be
+  const char *extension;
+};
+
+class AudioWriterFormats : public AudioWriter, public testing::WithParamInterface<FormatCase> {};
+
+TEST_P(AudioWriterFormats, WritesSixteenBitPcmInTheMajorFormat) {
+  loadEngine(1, 0.5);
+  std::string name = path("out") + GetParam().extension;
+  ASSERT_EQ(exportAudioToFile(name.c_str(), GetParam().type), 0);
+  ReadBack file = readBack(name);
+  EXPECT_EQ(file.info.format, GetParam().expected);
+  EXPECT_EQ(file.info.channels, 2);
+  EXPECT_EQ(file.info.samplerate, 44100);
+  EXPECT_EQ(file.info.frames, 22080);  // 22050 frames, ending in the block that wraps
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, AudioWriterFormats,
+    testing::Values(
+        FormatCase{"Wav", SF_FORMAT_WAV, SF_FORMAT_WAV | SF_FORMAT_PCM_16, ".wav"},
+        FormatCase{"Aiff", SF_FORMAT_AIFF, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, ".aiff"},
+        FormatCase{"Flac", SF_FORMAT_FLAC, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, ".flac"},
+        // Only the major format counts; a stray subtype never leaks into the file.
+        FormatCase{"SubtypeIgnored", SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                   SF_FORMAT_WAV | SF_FORMAT_PCM_16, ".wav"}),
+    [](const testing::TestParamInfo<FormatCase> &info) { return info.param.name; });
+
+TEST_F(AudioWriter, FileThatCannotBeCreatedIsReportedOnStandardOutput) {
+  loadEngine(0, 1.0);
+  testing::internal::CaptureStdout();
+  int result = exportAudioToFile(path("no-such-dir/out.wav").c_str(), SF_FORMAT_WAV);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Unexpected Error : Not able to write that format, sorry.\n");
+  EXPECT_EQ(result, 1);
+}
+
+TEST_F(AudioWriter, WriteFailureEndsAnEndlessExport) {
+  // A full disk, played by a file size limit: the open succeeds, writes fail from 1 MB on.
+  // An endless export must give up instead of rendering into the void forever.
+  loadEngine(0, 1.0);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 1 << 20;
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  testing::internal::CaptureStderr();
+  int result = exportAudioToFile(path("full.wav").c_str(), SF_FORMAT_WAV);
+  std::string errors = testing::internal::GetCapturedStderr();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(result, 1);
+  EXPECT_NE(errors.find("#Error# Failed to write audio data:"), std::string::npos) << errors;
+}
+
+TEST_F(AudioWriter, StopFlagEndsTheThreadWithAValidShorterFile) {
+  loadEngine(0, 1.0);  // endless: only the stop ends it
+  main_AudioWriteFile_name = path("endless.wav");
+  main_AudioWriteFile_type = SF_FORMAT_WAV;
+  ASSERT_EQ(main_AudioWriteFile_start(), 0);
+  EXPECT_NE(main_AudioWriteFile_thread.load(), nullptr);
+  // One writer at a time.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(main_AudioWriteFile_start(), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("You are already writing one"),
+            std::string::npos);
+
+  while (BB_CurrentSampleCountLooped.load() < 3 * 44100) main_Sleep(1000);
+  BB_WriteStopFlag = 1;
+  for (int i = 0; i < 10000 && main_AudioWriteFile_thread.load(); ++i) main_Sleep(1000);
+  ASSERT_EQ(main_AudioWriteFile_thread.load(), nullptr) << "the writer did not stop";
+
+  ReadBack file = readBack(path("endless.wav"));
+  EXPECT_GE(file.info.frames, 3 * 44100);
+  EXPECT_EQ(file.info.frames % main_AudioWriteFile_blockFrames, 0);
+  EXPECT_EQ(BB_InfoFlag.load() & BB_COMPLETED, 0);
+
+  // The handle is free again: a second export can start and finish by itself.
+  loadEngine(1, 0.5);
+  main_AudioWriteFile_name = path("second.wav");
+  ASSERT_EQ(main_AudioWriteFile_start(), 0);
+  for (int i = 0; i < 10000 && main_AudioWriteFile_thread.load(); ++i) main_Sleep(1000);
+  ASSERT_EQ(main_AudioWriteFile_thread.load(), nullptr);
+  EXPECT_EQ(readBack(path("second.wav")).info.frames, 22080);
+}
