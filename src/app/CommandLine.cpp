@@ -1,12 +1,19 @@
 // The command line: console options, the help texts and the schedule file arguments.
 #include "app/SonaxisMain.h"
 
+#include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include <arpa/inet.h>
 #include <getopt.h>
 
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
+#include "net/RadozedOru.h"
+#include "graph/ScheduleGUI.h"
+#include "net/RadozedOru.h"
 
 int cmdline_w = 0;
 int cmdline_a = 0;
@@ -15,6 +22,9 @@ int cmdline_o = 0;
 int cmdline_d = 0;
 int cmdline_p = 0;
 int cmdline_i = 0;
+int cmdline_group = 0;
+uint32_t cmdline_join_ip = 0;
+uint16_t cmdline_join_port = 0;
 
 const char *const main_SonaxisHelpShort = "Try `sonaxis -h' for more information.\n";
 
@@ -43,14 +53,49 @@ const char *const main_SonaxisHelp =
 
 namespace {
 
-// Long options (none yet); a module that adds one appends it before the terminator.
+// Long options (a module that adds one appends it before the terminator); their codes lie
+// outside the characters so they never clash with a short option.
+constexpr int kOptionGroup = 256;
+constexpr int kOptionJoin = 257;
 const option longOptions[] = {
+    {"group", no_argument, nullptr, kOptionGroup},
+    {"join", required_argument, nullptr, kOptionJoin},
     {nullptr, 0, nullptr, 0},
 };
 
 [[noreturn]] void exitWithShortHelp() {
   std::fputs(main_SonaxisHelpShort, stderr);
   std::exit(1);
+}
+
+// --join ADDRESS[:PORT]: a dotted IPv4 address and a decimal port, 7141 when left out.
+bool parseJoinAddress(const char *text, uint32_t *ip, uint16_t *port) {
+  std::string address = text;
+  long number = SN_DEFAULT_PORT;
+  const std::string::size_type colon = address.rfind(':');
+  if (colon != std::string::npos) {
+    const std::string digits = address.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    number = std::strtol(digits.c_str(), nullptr, 10);
+    address.erase(colon);
+  }
+  in_addr parsed{};
+  if (number < 1 || number > 65535 || inet_pton(AF_INET, address.c_str(), &parsed) != 1)
+    return false;
+  *ip = parsed.s_addr;
+  *port = htons(static_cast<uint16_t>(number));
+  return true;
+}
+
+// The leading decimal digits of the text as a number ("3", "12abc"); no digits give 0, and
+// absurdly long numbers saturate instead of overflowing.
+int deviceNumber(const char *text) {
+  long value = std::strtol(text, nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
 }
 
 }  // namespace
@@ -70,8 +115,8 @@ void main_ParseCmdLine(int argc, char **argv) {
         }
         break;
       case 'a':
-        // The sound-card module takes the device number from optarg here.
         ++cmdline_a;
+        playAudio_SoundDevice = deviceNumber(optarg);
         break;
       case 's':
         ++cmdline_s;
@@ -85,14 +130,28 @@ void main_ParseCmdLine(int argc, char **argv) {
       case 'i': ++cmdline_i; break;
       case 'd':
         ++cmdline_d;
+        SG_DebugFlag = 1;
         BB_DebugFlag = 1;
+        SN_DebugFlag = 1;
         break;
       case 'h':
         std::printf("Sonaxis (ver. %s) - ", main_SonaxisVersion);
         std::fputs(main_SonaxisHelp, stdout);
         std::exit(0);
+      case kOptionGroup: ++cmdline_group; break;
+      case kOptionJoin:
+        if (!parseJoinAddress(optarg, &cmdline_join_ip, &cmdline_join_port)) {
+          std::fprintf(stderr, "Invalid address for `--join': %s\n", optarg);
+          exitWithShortHelp();
+        }
+        ++cmdline_group;
+        break;
       case ':':
-        std::fprintf(stderr, "Missing argument for `-%c'.\n", optopt);
+        if (optopt == kOptionJoin) {
+          std::fputs("Missing argument for `--join'.\n", stderr);
+        } else {
+          std::fprintf(stderr, "Missing argument for `-%c'.\n", optopt);
+        }
         exitWithShortHelp();
       case '?':
         if (optopt != 0) std::fprintf(stderr, "Unknown option `-%c'.\n", optopt);

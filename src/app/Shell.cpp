@@ -8,6 +8,8 @@
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
 #include "files/SonaxisFiles.h"
+#include "graph/ScheduleGUI.h"
+#include "net/RadozedOru.h"
 
 int main_sonaxis_guiflag = 0;
 unsigned int GUIUpdateHandle = 0;
@@ -19,6 +21,8 @@ constexpr unsigned long kWriterPollMicroseconds = 20000;
 }  // namespace
 
 void main_Cleanup() {
+  SN_stop();
+  SN_stop();
   // The writer is stopped after its current block and waited for, so the file it writes is
   // always closed and complete before the process ends.
   if (main_AudioWriteFile_thread.load()) {
@@ -29,6 +33,7 @@ void main_Cleanup() {
   // Stopping waits for the last callback, so nothing renders while the voices are freed.
   playAudio_SoundCleanup();
   BB_CleanupVoices();
+  SG_Cleanup();
   main_AudioWriteFile_name.clear();
   for (char **info : {&main_Info_Title, &main_Info_Description, &main_Info_Author}) {
     g_free(*info);
