@@ -11,7 +11,6 @@
 
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
-#include "net/RadozedOru.h"
 #include "graph/ScheduleGUI.h"
 #include "net/RadozedOru.h"
 

@@ -22,7 +22,6 @@ constexpr unsigned long kWriterPollMicroseconds = 20000;
 
 void main_Cleanup() {
   SN_stop();
-  SN_stop();
   // The writer is stopped after its current block and waited for, so the file it writes is
   // always closed and complete before the process ends.
   if (main_AudioWriteFile_thread.load()) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -26,6 +27,11 @@ extern int cmdline_o;  // -o: stream WAV to standard output
 extern int cmdline_d;  // -d: debug lines on standard error
 extern int cmdline_p;  // -p: play through the sound card
 extern int cmdline_i;  // -i: progress line on the terminal
+// --group: the network service runs while -p plays; --join ADDRESS[:PORT] implies it and
+// invites that member (address and port in network byte order, port 0 without --join).
+extern int cmdline_group;
+extern uint32_t cmdline_join_ip;
+extern uint16_t cmdline_join_port;
 
 extern int main_sonaxis_guiflag;  // 1 in window mode, 0 in console mode (set as a mode begins)
 extern int sonaxis_pauseflag;     // transport: -1 paused or stopped, 0 playing

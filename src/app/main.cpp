@@ -10,11 +10,21 @@
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
 #include "files/SonaxisFiles.h"
+#include "net/RadozedOru.h"
 
 namespace {
 
 bool consoleOptionGiven() {
   return cmdline_p + cmdline_i + cmdline_o + cmdline_w + cmdline_s > 0;
+}
+
+// --group / --join: the network service runs while -p plays (and only then: the other console
+// actions render no playback to keep in step); --join invites one member once it runs.
+void startConsoleGroup() {
+  const bool plays = cmdline_p > 0 && cmdline_s + cmdline_w + cmdline_o == 0;
+  if (cmdline_group == 0 || !plays) return;
+  if (SN_start() != 0) return;
+  if (cmdline_join_port != 0) SN_FriendList_Invite(cmdline_join_ip, cmdline_join_port);
 }
 
 }  // namespace
@@ -61,6 +71,7 @@ int main(int argc, char **argv) {
   if (consoleOptionGiven()) {
     MAIN_DBG("Entering console mode");
     main_sonaxis_guiflag = 0;
+    startConsoleGroup();
     main_RunCmdLineMode();
     if (main_InterruptFlag.load()) MAIN_DBG("Caught Ctrl-C");
     main_Cleanup();
