@@ -106,8 +106,9 @@ void SG_ConvertXToDuration_AllPoints(GtkWidget *graph) {
   const double s = SG_TotalScheduleDuration / w;
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
     for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
+      // A last point on the right edge may come out a rounding step below 0.
       p->duration = p->NextDataPoint ? (p->NextDataPoint->x - p->x) * s
-                                     : SG_TotalScheduleDuration - p->x * s;
+                                     : std::max(0.0, SG_TotalScheduleDuration - p->x * s);
     }
   }
 }
