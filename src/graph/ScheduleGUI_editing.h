@@ -2,20 +2,21 @@
 #pragma once
 
 #include "graph/ScheduleGUI.h"
+#include "graph/ScheduleGUI_log.h"
 
 namespace {
 
 // The drawing area's allocated size, read at the moment of each operation.
 inline int graph_width(GtkWidget *graph) {
-  GtkAllocation a;
-  gtk_widget_get_allocation(graph, &a);
-  return a.width;
+  int w, h;
+  sg_graph_size(graph, &w, &h);
+  return w;
 }
 
 inline int graph_height(GtkWidget *graph) {
-  GtkAllocation a;
-  gtk_widget_get_allocation(graph, &a);
-  return a.height;
+  int w, h;
+  sg_graph_size(graph, &w, &h);
+  return h;
 }
 
 // The beat and base views grow their scale at the top; the volume and balance views are bounded.

@@ -1,0 +1,170 @@
+// Test support for graph editing: a 600 by 300 drawing area, synthesised pointer events fed to
+// the graph's handlers, and the consistency check every edit must pass (the engine loads the
+// graph, every voice keeps a point, no duration is negative, time never runs backwards).
+#pragma once
+
+#include <algorithm>
+#include <memory>
+
+#include "GraphFixture.h"
+#include "app/SonaxisMain.h"
+#include "engine/BinauralBeat.h"
+#include "graph/ScheduleGUI.h"
+
+namespace edittest {
+
+using graphtest::AddVoice;
+using graphtest::Durations;
+using graphtest::PointAt;
+using graphtest::Pt;
+using graphtest::VoiceAt;
+
+constexpr int kW = 600;
+constexpr int kH = 300;
+
+// Seconds from a voice's start to the point.
+inline double StartTime(const SG_DataPoint *point) {
+  double t = 0;
+  for (const SG_DataPoint *p = point->PrevDataPoint; p; p = p->PrevDataPoint) t += p->duration;
+  return t;
+}
+
+inline int CountPoints(const SG_Voice *voice) {
+  int n = 0;
+  for (const SG_DataPoint *p = voice->FirstDataPoint; p; p = p->NextDataPoint) ++n;
+  return n;
+}
+
+inline std::vector<int> States(const SG_Voice *voice) {
+  std::vector<int> out;
+  for (const SG_DataPoint *p = voice->FirstDataPoint; p; p = p->NextDataPoint)
+    out.push_back(p->state);
+  return out;
+}
+
+inline double VoiceLength(const SG_Voice *voice) {
+  double t = 0;
+  for (const SG_DataPoint *p = voice->FirstDataPoint; p; p = p->NextDataPoint) t += p->duration;
+  return t;
+}
+
+// The graph is one the engine can play: checked on the graph, then by loading it.
+inline void ExpectConsistent() {
+  graphtest::ExpectConsistentLinks();
+  int voices = 0;
+  double longest = 0;
+  for (const SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice, ++voices) {
+    ASSERT_NE(v->FirstDataPoint, nullptr);
+    EXPECT_EQ(v->FirstDataPoint->x, 0) << "voice " << v->ID;
+    for (const SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
+      EXPECT_GE(p->duration, 0) << "voice " << v->ID << " point at " << StartTime(p) << " s";
+      if (p->PrevDataPoint) {
+        EXPECT_GE(p->x, p->PrevDataPoint->x) << "voice " << v->ID << " runs backwards";
+      }
+    }
+    longest = std::max(longest, VoiceLength(v));
+  }
+
+  main_LoadBinauralBeatSoundEngine();
+  ASSERT_EQ(BB_VoiceCount, voices);
+  int i = 0;
+  for (const SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice, ++i) {
+    ASSERT_EQ(BB_Voice[i].entry_count, CountPoints(v)) << "voice " << v->ID;
+    int j = 0;
+    for (const SG_DataPoint *p = v->FirstDataPoint; p->NextDataPoint; p = p->NextDataPoint, ++j) {
+      EXPECT_DOUBLE_EQ(BB_Voice[i].entry[j].duration, p->duration);
+    }
+  }
+  EXPECT_NEAR(BB_TotalDuration, longest, 1e-6);
+}
+
+#define EXPECT_CONSISTENT()            \
+  do {                                 \
+    SCOPED_TRACE("graph consistency"); \
+    ::edittest::ExpectConsistent();    \
+  } while (0)
+
+class EditTest : public graphtest::GraphTest {
+ protected:
+  void SetUp() override {
+    GraphTest::SetUp();
+    if (HasFatalFailure()) return;
+    area_ = std::make_unique<graphtest::GraphArea>(kW, kH);
+    ASSERT_TRUE(area_->Ready()) << "the drawing area did not get its size";
+    savedDialog_ = SG_DataPointPropertiesDialogFunc;
+  }
+  void TearDown() override {
+    SG_DataPointPropertiesDialogFunc = savedDialog_;
+    GraphTest::TearDown();  // drops the module's drawing state before the window goes
+    area_.reset();
+  }
+
+  GtkWidget *graph() const { return area_->widget(); }
+
+  // Positions the points in `view`, selects the first voice and clears the change flags, as the
+  // window leaves things after loading a schedule.
+  void Show(int view) {
+    SG_GraphType = view;
+    SG_ConvertDataToXY(graph());
+    SG_SelectVoice(SG_FirstVoice);
+    SG_DataHasChanged = 0;
+    SG_GraphHasChanged = 0;
+  }
+
+  void Press(guint button, double x, double y, guint state = 0,
+             GdkEventType type = GDK_BUTTON_PRESS) {
+    GdkEventButton e = {};
+    e.type = type;
+    e.window = graph()->window;
+    e.send_event = TRUE;
+    e.x = x;
+    e.y = y;
+    e.state = state;
+    e.button = button;
+    SG_button_press_event(graph(), &e);
+  }
+  void Release(guint button, double x, double y, guint state = 0) {
+    GdkEventButton e = {};
+    e.type = GDK_BUTTON_RELEASE;
+    e.window = graph()->window;
+    e.send_event = TRUE;
+    e.x = x;
+    e.y = y;
+    e.state = state;
+    e.button = button;
+    SG_button_release_event(graph(), &e);
+  }
+  // Motion with the left button held (the state the window reports during a drag).
+  void Move(double x, double y, guint state = 0) {
+    GdkEventMotion e = {};
+    e.type = GDK_MOTION_NOTIFY;
+    e.window = graph()->window;
+    e.send_event = TRUE;
+    e.x = x;
+    e.y = y;
+    e.state = state | GDK_BUTTON1_MASK;
+    SG_motion_notify_event(graph(), &e);
+  }
+  void Click(double x, double y, guint state = 0) {
+    Press(1, x, y, state);
+    Release(1, x, y, state | GDK_BUTTON1_MASK);
+  }
+  void Drag(double x0, double y0, double x1, double y1, guint state = 0) {
+    Press(1, x0, y0, state);
+    Move(x1, y1, state);
+    Release(1, x1, y1, state | GDK_BUTTON1_MASK);
+  }
+  // What GDK delivers for a double click: two presses, the second followed by a 2-press.
+  void DoubleClick(double x, double y) {
+    Press(1, x, y);
+    Release(1, x, y, GDK_BUTTON1_MASK);
+    Press(1, x, y);
+    Press(1, x, y, 0, GDK_2BUTTON_PRESS);
+    Release(1, x, y, GDK_BUTTON1_MASK);
+  }
+
+  std::unique_ptr<graphtest::GraphArea> area_;
+  int (*savedDialog_)(GtkWidget *, SG_DataPoint *) = nullptr;
+};
+
+}  // namespace edittest
