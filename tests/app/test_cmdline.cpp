@@ -76,6 +76,8 @@ struct OptionError {
   std::string message;  // printed before the short help
 };
 
+void PrintTo(const OptionError &c, std::ostream *os) { *os << c.name; }
+
 class CommandLineErrors : public testing::TestWithParam<OptionError> {};
 
 TEST_P(CommandLineErrors, PrintMessageAndShortHelpOnStandardErrorAndExitOne) {
@@ -141,6 +143,7 @@ TEST(CommandLine, DefaultScheduleFileLivesInTheWorkingDirectory) {
   ScratchDir dir;
   Finished result = run({"-i", "-d"}, dir);
   std::string cwd = std::filesystem::canonical(dir.path()).string();
+  EXPECT_TRUE(std::filesystem::exists(dir / "schedule.sonaxis")) << "created when missing";
   EXPECT_NE(result.err.find("Accessing schedule file: \n"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find(": " + cwd + "/schedule.sonaxis\n"), std::string::npos) << result.err;
 }

@@ -148,13 +148,15 @@ TEST(ConsoleWrite, FileThatCannotBeCreatedEndsTheActionPromptly) {
 TEST(ConsoleWrite, FileHoldsTheStreamsFramesUpToAWholeBlock) {
   ScratchDir dir;
   writeSchedule(dir / "short.sonaxis", 2, 1.5);
-  ConsoleProcess writer({"-w", "out.wav", "short.sonaxis"}, dir.path(), false, "writer");
-  ConsoleProcess streamer({"short.sonaxis", "-o"}, dir.path(), false, "streamer");
+  // -w wins over -p, and -o over -p; -i does nothing to the stream.
+  ConsoleProcess writer({"-w", "out.wav", "-p", "short.sonaxis"}, dir.path(), false, "writer");
+  ConsoleProcess streamer({"short.sonaxis", "-o", "-p", "-i"}, dir.path(), false, "streamer");
   ASSERT_TRUE(writer.waitExit(60));
   ASSERT_TRUE(streamer.waitExit(60));
   EXPECT_EQ(writer.exitCode(), 0);
   EXPECT_EQ(streamer.exitCode(), 0);
   EXPECT_EQ(streamer.err(), "");
+  EXPECT_EQ(writer.out(), "");
 
   // Two passes of 1.5 s: the stream ends with the frame in which the last pass ended, the
   // file with the 16-frame block that holds that frame.

@@ -14,6 +14,8 @@ struct ProgressCase {
   const char *text;
 };
 
+void PrintTo(const ProgressCase &c, std::ostream *os) { *os << c.name; }
+
 class ProgressText : public testing::TestWithParam<ProgressCase> {};
 
 }  // namespace
@@ -58,6 +60,8 @@ struct RuntimeCase {
   int loops;
   const char *text;
 };
+
+void PrintTo(const RuntimeCase &c, std::ostream *os) { *os << c.name; }
 
 class ProjectedRuntime : public testing::TestWithParam<RuntimeCase> {};
 

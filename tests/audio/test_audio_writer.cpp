@@ -114,6 +114,8 @@ struct FormatCase {
   const char *extension;
 };
 
+void PrintTo(const FormatCase &c, std::ostream *os) { *os << c.name; }
+
 class AudioWriterFormats : public AudioWriter, public testing::WithParamInterface<FormatCase> {};
 
 TEST_P(AudioWriterFormats, WritesSixteenBitPcmInTheMajorFormat) {
