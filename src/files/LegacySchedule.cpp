@@ -47,6 +47,12 @@ int readInt(const char *text) {
 
 float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// A volume given in percent, 0 to 100, as a fraction kept in single precision.
+float percent(const char *value) {
+  const double p = g_ascii_strtod(value, nullptr);
+  return float((p < 0.0 ? 0.0 : (p > 100.0 ? 100.0 : p)) * 0.01);
+}
+
 // A number too long for single precision would make an endless step; it reads as 0 instead.
 float finiteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
 
@@ -92,11 +98,9 @@ void main_SONAXIS1FILE_ParseCmd(FILE *file) {
   if (keyword == "BASEFREQ") {
     settings.basefreq = clampf(float(g_ascii_strtod(value.c_str(), nullptr)), 40.0f, 1000.0f);
   } else if (keyword == "TONEVOL") {
-    settings.tonevol =
-        clampf(float(g_ascii_strtod(value.c_str(), nullptr)), 0.0f, 100.0f) * 0.01f;
+    settings.tonevol = percent(value.c_str());
   } else if (keyword == "NOISEVOL") {
-    settings.noisevol =
-        clampf(float(g_ascii_strtod(value.c_str(), nullptr)), 0.0f, 100.0f) * 0.01f;
+    settings.noisevol = percent(value.c_str());
   } else if (keyword == "LOOPS") {
     settings.loops = readInt(value.c_str());
     if (settings.loops < 0) settings.loops = 0;

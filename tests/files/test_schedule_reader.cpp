@@ -1,0 +1,370 @@
+// Reading schedule files: the default schedule, the format's edge cases, what happens after a
+// load (engine, current file, fingerprint), merging, and bad input that must neither crash nor
+// damage the schedule on screen.
+#include "files_test_util.h"
+
+#include "net/RadozedOru.h"
+
+#include <cmath>
+
+using namespace files_test;
+
+namespace {
+
+class ScheduleReader : public ::testing::Test {
+ protected:
+  void SetUp() override { resetState(); }
+  void TearDown() override { resetState(); }
+
+  // Writes `text` to a file and reads it; stderr is kept in `err`.
+  int read(const std::string &text, int merge = 0) {
+    path = dir.file("in.sonaxis");
+    writeFile(path, text);
+    ::testing::internal::CaptureStderr();
+    const int result = main_XMLReadFile(path.c_str(), nullptr, merge);
+    err = ::testing::internal::GetCapturedStderr();
+    return result;
+  }
+  bool errorLine(const std::string &message) const {
+    return err.find("#Error# " + message + "\n") != std::string::npos;
+  }
+
+  TempDir dir;
+  std::string path, err;
+};
+
+// A file in the written layout with the given voices' entries; counts as listed.
+std::string scheduleWith(const std::string &voices, int voiceCount, int entryCount,
+                         const std::string &version = "1.20070707") {
+  return "<!-- c -->\n<schedule>\n<sonaxisfile_version>" + version +
+         "</sonaxisfile_version>\n<title>T</title>\n<voicecount>" +
+         std::to_string(voiceCount) + "</voicecount>\n<totalentrycount>" +
+         std::to_string(entryCount) + "</totalentrycount>\n<loops>2</loops>\n" + voices +
+         "</schedule>\n";
+}
+
+std::string voiceXml(int position, const std::string &description, int type,
+                     const std::vector<std::string> &entries) {
+  std::string s = "<voice>\n<description>" + description + "</description>\n<id>" +
+                  std::to_string(position) + "</id>\n<type>" + std::to_string(type) +
+                  "</type>\n<voice_state>0</voice_state>\n<voice_hide>0</voice_hide>\n"
+                  "<voice_mute>0</voice_mute>\n<entries>\n";
+  for (const std::string &e : entries) s += e + "\n";
+  return s + "</entries>\n</voice>\n";
+}
+
+std::string entry(int parent, double duration, double beat = 4, double base = 200) {
+  char buffer[256];
+  snprintf(buffer, sizeof buffer,
+           "<entry parent=\"%d\" duration=\"%g\" volume_left=\"0.5\" volume_right=\"0.5\" "
+           "beatfreq=\"%g\" basefreq=\"%g\" state=\"0\"/>",
+           parent, duration, beat, base);
+  return buffer;
+}
+
+TEST(DefaultSchedule, IsTheListedTextByteForByte) {
+  const std::string text = main_DefaultSchedule;
+  EXPECT_EQ(text.size(), 6373u);
+  EXPECT_EQ(text.substr(text.size() - 11), "</schedule>");
+  EXPECT_NE(text.find("<date>Tue Dec  4 00:00:00 2007\n</date>\n"), std::string::npos);
+  EXPECT_NE(text.find("<sonaxis_version>0.1.20080307</sonaxis_version>"), std::string::npos);
+  EXPECT_NE(text.find("<entry parent=\"0\" duration=\"9\" volume_left=\"0.72\" "
+                      "volume_right=\"0.72\" beatfreq=\"0\" basefreq=\"262.35\" state=\"1\"/>\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("<entry parent=\"1\" duration=\"4410\" volume_left=\"0.2\" "
+                      "volume_right=\"0.2\" beatfreq=\"0\" basefreq=\"0\" state=\"1\"/>\n"),
+            std::string::npos);
+}
+
+TEST_F(ScheduleReader, DefaultScheduleReadsBackWhole) {
+  ASSERT_EQ(read(main_DefaultSchedule), 0);
+  EXPECT_EQ(err, "");
+  const std::vector<Voice> voices = graphVoices();
+  ASSERT_EQ(voices.size(), 2u);
+  EXPECT_EQ(graphPointCount(), 46);
+  EXPECT_EQ(voices[0].description, "Meditative, spiking occasionally to maintain wakefulness");
+  EXPECT_EQ(voices[0].type, 0);
+  EXPECT_EQ(voices[0].state, 1);
+  ASSERT_EQ(voices[0].points.size(), 45u);
+  EXPECT_EQ(voices[0].points[0], (Point{9, 0.72, 0.72, 0, 262.35, 1}));
+  EXPECT_EQ(voices[0].points[16], (Point{340, 0.77, 0.77, 3.9, 222.66, 1}));
+  EXPECT_EQ(voices[0].points[44], (Point{64, 0.85, 0.85, 4.3, 140, 1}));
+  double total = 0;
+  for (const Point &p : voices[0].points) total += p.duration;
+  EXPECT_DOUBLE_EQ(total, 4410);
+  EXPECT_EQ(voices[1],
+            (Voice{"Steady-state, no variation", 1, 0, 0, 0, {{4410, 0.2, 0.2, 0, 0, 1}}}));
+  EXPECT_STREQ(main_Info_Title, "Sonaxis Default Schedule");
+  EXPECT_STREQ(main_Info_Description,
+               "Basic meditation schedule with descending base frequency and compensating volume");
+  EXPECT_STREQ(main_Info_Author, "Sonaxis");
+  EXPECT_EQ(BB_Loops.load(), 1);
+
+  // The engine got the same schedule.
+  ASSERT_EQ(BB_VoiceCount, 2);
+  EXPECT_DOUBLE_EQ(BB_TotalDuration.load(), 4410);
+  EXPECT_EQ(BB_Voice[0].entry_count, 45);
+  EXPECT_EQ(BB_Voice[1].type, BB_VOICETYPE_PINKNOISE);
+  EXPECT_DOUBLE_EQ(BB_Voice[0].entry[1].beatfreq_half, 6);
+  EXPECT_EQ(main_sCurrentSonaxisFilenameAndPath, path);
+  EXPECT_EQ(SN_ScheduleFingerprint, SN_Running_GetScheduleFingerprint());
+  EXPECT_NE(SN_ScheduleFingerprint, 0);
+}
+
+TEST_F(ScheduleReader, FingerprintIsLoggedWithTheNetworkDebugFlag) {
+  SN_DebugFlag = 1;
+  ASSERT_EQ(read(main_DefaultSchedule), 0);
+  SN_DebugFlag = 0;
+  EXPECT_NE(err.find("Full Schedule Fingerprint: " + std::to_string(SN_ScheduleFingerprint) +
+                     "\n"),
+            std::string::npos)
+      << err;
+}
+
+TEST_F(ScheduleReader, VersionMismatchIsReportedInFiveLinesAndStillLoads) {
+  ASSERT_EQ(read(scheduleWith(voiceXml(0, "v", 0, {entry(0, 5)}), 1, 1, "1.2")), 0);
+  EXPECT_NE(err.find("#Error# Unknown File Version...\n"), std::string::npos) << err;
+  const size_t expected = err.find("#Error# Expected:\n");
+  const size_t want = err.find("#Error# 1.20070707\n");
+  const size_t got = err.find("#Error# Got:\n");
+  const size_t found = err.find("#Error# 1.2\n");
+  EXPECT_TRUE(expected < want && want < got && got < found) << err;
+  EXPECT_EQ(graphPointCount(), 1);
+}
+
+struct CountCase {
+  const char *name;
+  int listedVoices, listedEntries;
+  std::vector<std::string> lines;
+};
+
+const CountCase countCases[] = {
+    {"ListedLarger", 5, 50,
+     {"Listed voice count larger than actual count by 3",
+      "Listed entry count larger than actual count by 47"}},
+    {"ListedSmaller", 1, 1,
+     {"Listed voice count smaller than actual count by 1",
+      "Listed entry count smaller than actual count by 2"}},
+    {"Negative", -4, -2147483647 - 1,
+     {"Listed voice count smaller than actual count by 6",
+      "Listed entry count smaller than actual count by 2147483647"}},
+};
+
+class CountMismatch : public ScheduleReader, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(CountMismatch, IsReportedAndTheTrueCountsAreUsed) {
+  const std::string voices = voiceXml(0, "a", 0, {entry(0, 5), entry(0, 6)}) +
+                             voiceXml(1, "b", 1, {entry(1, 11)});
+  ASSERT_EQ(read(scheduleWith(voices, GetParam().listedVoices, GetParam().listedEntries)), 0);
+  for (const std::string &line : GetParam().lines) EXPECT_TRUE(errorLine(line)) << err;
+  const std::vector<Voice> loaded = graphVoices();
+  ASSERT_EQ(loaded.size(), 2u);
+  EXPECT_EQ(loaded[0].points.size(), 2u);
+  EXPECT_EQ(loaded[1].points[0].duration, 11);
+  EXPECT_EQ(loaded[1].description, "b");
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, CountMismatch, ::testing::ValuesIn(countCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ScheduleReader, EntryFieldsMayBeChildElementsInsideAnyElement) {
+  const std::string voices =
+      "<voice><description>kids</description><type>0</type><entries>"
+      "<entry><parent>0</parent><duration>12.5</duration><volume_left>0.25</volume_left>"
+      "<volume_right>0.75</volume_right><beatfreq>7</beatfreq><basefreq>300</basefreq>"
+      "<state>1</state></entry>"
+      "<entry parent=\"0\"><wrapper><duration>3</duration></wrapper><basefreq>90</basefreq>"
+      "</entry></entries></voice>";
+  ASSERT_EQ(read(scheduleWith(voices, 1, 2)), 0);
+  const std::vector<Voice> loaded = graphVoices();
+  ASSERT_EQ(loaded.size(), 1u);
+  ASSERT_EQ(loaded[0].points.size(), 2u);
+  EXPECT_EQ(loaded[0].points[0], (Point{12.5, 0.25, 0.75, 7, 300, 1}));
+  EXPECT_EQ(loaded[0].points[1], (Point{3, 0, 0, 0, 90, 0}));
+}
+
+TEST_F(ScheduleReader, VoicesSharingAParentValueLoadAsOneWithTheFirstsProperties) {
+  const std::string voices = voiceXml(0, "first", 0, {entry(0, 1), entry(0, 2)}) +
+                             voiceXml(1, "second", 1, {entry(0, 3)}) +
+                             voiceXml(2, "third", 1, {entry(2, 4)});
+  ASSERT_EQ(read(scheduleWith(voices, 3, 4)), 0);
+  const std::vector<Voice> loaded = graphVoices();
+  ASSERT_EQ(loaded.size(), 2u);
+  EXPECT_EQ(loaded[0].description, "first");
+  EXPECT_EQ(loaded[0].points.size(), 3u);
+  // Voice records are taken in file order, one per run of equal parent values.
+  EXPECT_EQ(loaded[1].description, "second");
+  EXPECT_EQ(loaded[1].points[0].duration, 4);
+}
+
+TEST_F(ScheduleReader, TextLedByABlankIsDropped) {
+  std::string text = scheduleWith(voiceXml(0, " padded", 0, {entry(0, 5)}), 1, 1);
+  text.replace(text.find("<title>T</title>"), 16, "<title> Spaced title</title>");
+  ASSERT_EQ(read(text), 0);
+  EXPECT_STREQ(main_Info_Title, "");
+  EXPECT_EQ(graphVoices()[0].description, "");
+}
+
+TEST_F(ScheduleReader, EntitiesReadBackAsCharacters) {
+  std::string text = scheduleWith(voiceXml(0, "Rain &amp; &lt;thunder&gt;", 0, {entry(0, 5)}), 1, 1);
+  text.replace(text.find("<title>T</title>"), 16, "<title>Q&amp;A &quot;x&quot;</title>");
+  ASSERT_EQ(read(text), 0);
+  EXPECT_STREQ(main_Info_Title, "Q&A \"x\"");
+  EXPECT_EQ(graphVoices()[0].description, "Rain & <thunder>");
+}
+
+TEST_F(ScheduleReader, MergeAppendsTheFilesVoices) {
+  buildGraph({{"one", 0, 1, 0, 0, {{10, 0.1, 0.1, 1, 100, 0}}},
+              {"two", 1, 0, 0, 0, {{10, 0.1, 0.1, 0, 0, 0}}},
+              {"three", 1, 0, 0, 0, {{10, 0.1, 0.1, 0, 0, 0}}}});
+  ASSERT_EQ(read(main_DefaultSchedule, 1), 0);
+  const std::vector<Voice> voices = graphVoices();
+  ASSERT_EQ(voices.size(), 5u);
+  EXPECT_EQ(voices[0].description, "one");
+  EXPECT_EQ(voices[3].description, "Meditative, spiking occasionally to maintain wakefulness");
+  EXPECT_STREQ(main_Info_Title, "Sonaxis Default Schedule");
+  int selected = 0;
+  for (const Voice &v : voices) selected += v.state;
+  EXPECT_EQ(selected, 1);
+  EXPECT_EQ(BB_VoiceCount, 5);
+  // The graph before the merge is the undo snapshot.
+  EXPECT_EQ(SG_UndoRedo.TotalDataPointCount, 3);
+}
+
+TEST_F(ScheduleReader, NullFileNameChangesNothing) {
+  buildGraph({{"keep", 0, 0, 0, 0, {{1, 1, 1, 1, 1, 0}}}});
+  EXPECT_EQ(main_XMLReadFile(nullptr, nullptr, 0), -1);
+  EXPECT_EQ(graphVoices().size(), 1u);
+}
+
+// ---- Bad input ------------------------------------------------------------------------------
+
+struct BadCase {
+  const char *name;
+  std::string text;
+  int result;                      // what main_XMLReadFile returns
+  std::vector<Voice> loaded;       // the graph afterwards, when the load succeeded
+};
+
+const Voice kBefore = {"before", 0, 1, 0, 0, {{33, 0.3, 0.3, 3, 33, 0}}};
+
+Voice plain(const std::string &description, std::vector<double> durations, int type = 0) {
+  Voice v{description, type, 0, 0, 0, {}};
+  for (double d : durations) v.points.push_back({d, 0.5, 0.5, 4, 200, 0});
+  return v;
+}
+
+const std::string kLongName(600, 'q');
+
+const BadCase badCases[] = {
+    {"EntriesBeforeTheCounts",
+     "<schedule><sonaxisfile_version>1.20070707</sonaxisfile_version>" +
+         voiceXml(0, "early", 0, {entry(0, 5), entry(0, 6)}) +
+         "<voicecount>1</voicecount><totalentrycount>2</totalentrycount></schedule>",
+     0, {plain("early", {5, 6})}},
+    {"TotalEntryCountBeforeVoiceCount",
+     "<schedule><totalentrycount>3</totalentrycount><voicecount>2</voicecount>" +
+         voiceXml(0, "a", 0, {entry(0, 1), entry(0, 2)}) + voiceXml(1, "b", 1, {entry(1, 3)}) +
+         "</schedule>",
+     0, {plain("a", {1, 2}), plain("b", {3}, 1)}},
+    {"NoTotalEntryCount",
+     "<schedule><voicecount>1</voicecount>" + voiceXml(0, "n", 0, {entry(0, 8)}) +
+         "</schedule>",
+     0, {plain("n", {8})}},
+    {"NoCountsAtAll", "<schedule>" + voiceXml(0, "n", 0, {entry(0, 8)}) + "</schedule>", 0,
+     {plain("n", {8})}},
+    {"EntryFieldsAfterTheLastEntry",
+     scheduleWith(voiceXml(0, "a", 0, {entry(0, 1)}) +
+                      "<stray duration=\"99\" basefreq=\"99\"/><duration>77</duration>",
+                  1, 1),
+     0, {plain("a", {1})}},
+    {"VoiceFieldsAfterTheLastVoice",
+     scheduleWith(voiceXml(0, "a", 0, {entry(0, 1)}) +
+                      "<description>late</description><type>1</type><voice_mute>1</voice_mute>",
+                  1, 1),
+     0, {plain("a", {1})}},
+    {"EntriesOutsideAnyVoice",
+     "<schedule><totalentrycount>2</totalentrycount>" + entry(0, 4) + entry(0, 5) +
+         "</schedule>",
+     0, {plain("", {4, 5})}},
+    {"UnknownVoiceTypePlaysAsTone",
+     scheduleWith(voiceXml(0, "odd", 7, {entry(0, 1)}) + voiceXml(1, "neg", -1, {entry(1, 2)}),
+                  2, 2),
+     0, {plain("odd", {1}), plain("neg", {2})}},
+    {"HugeAndOddNumbers",
+     scheduleWith(
+         "<voice><entries><entry parent=\"99999999999999999999\" duration=\"1e308\" "
+         "volume_left=\"-1e400\" volume_right=\"nan\" beatfreq=\"inf\" basefreq=\"0x10\" "
+         "state=\"-99999999999\"/><entry parent=\"-5\" duration=\"-30\" volume_left=\"0.5\" "
+         "volume_right=\"0.5\" beatfreq=\"4\" basefreq=\"200\" state=\"0\"/>"
+         "</entries></voice><loops>99999999999999</loops><stereoswap>-99999999999999</stereoswap>",
+         1, 2),
+     0,
+     {Voice{"", 0, 0, 0, 0, {{1e308, 0, 0, 0, 16, -2147483647 - 1}}},
+      Voice{"", 0, 0, 0, 0, {{0, 0.5, 0.5, 4, 200, 0}}}}},
+    {"OverlongElementNames",
+     scheduleWith("<" + kLongName + " duration=\"5\">text<" + kLongName + "/></" + kLongName +
+                      ">" + voiceXml(0, "a", 0, {entry(0, 1)}),
+                  1, 1),
+     0, {plain("a", {1})}},
+    {"WellFormedButNoEntries",
+     "<schedule><sonaxisfile_version>1.20070707</sonaxisfile_version><voicecount>3"
+     "</voicecount><totalentrycount>9</totalentrycount></schedule>",
+     -1, {}},
+    {"SomeOtherMarkup", "<html><body><p duration=\"3\">hello</p></body></html>", -1, {}},
+    {"DamagedAfterTheVersion",
+     "<schedule><sonaxisfile_version>1.20070707</sonaxisfile_version><loops>5</loops>" +
+         voiceXml(0, "a", 0, {entry(0, 1)}) + "<voice><entries><entry parent=\"1\" dur",
+     -1, {}},
+    {"DamagedBadEntity",
+     scheduleWith(voiceXml(0, "a &bogus; b", 0, {entry(0, 1)}), 1, 1), -1, {}},
+};
+
+class BadInput : public ScheduleReader, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadInput, LoadsWhatIsValidOrLeavesTheScheduleAlone) {
+  buildGraph({kBefore});
+  const int result = read(GetParam().text);
+  EXPECT_EQ(result, GetParam().result) << err;
+  if (result == 0) {
+    std::vector<Voice> loaded = graphVoices();
+    ASSERT_EQ(loaded.size(), GetParam().loaded.size());
+    for (size_t i = 0; i < loaded.size(); ++i) EXPECT_EQ(loaded[i], GetParam().loaded[i]);
+    for (const Voice &v : loaded)
+      for (const Point &p : v.points)
+        EXPECT_TRUE(std::isfinite(p.duration) && std::isfinite(p.volume_left) &&
+                    std::isfinite(p.volume_right) && std::isfinite(p.beatfreq) &&
+                    std::isfinite(p.basefreq));
+    EXPECT_EQ(BB_VoiceCount, int(loaded.size()));
+  } else {
+    EXPECT_EQ(graphVoices(), std::vector<Voice>{kBefore});
+    EXPECT_NE(err.find("#Error#"), std::string::npos) << "a failure says so";
+    EXPECT_TRUE(main_sCurrentSonaxisFilenameAndPath.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(badCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ScheduleReader, DamagedFileKeepsWhatItsHeaderSetButNotItsEntries) {
+  buildGraph({kBefore});
+  ASSERT_EQ(read("<schedule><sonaxisfile_version>1.20070707</sonaxisfile_version>"
+                 "<title>Half</title><loops>5</loops><stereoswap>1</stereoswap><voice>"),
+            -1);
+  EXPECT_STREQ(main_Info_Title, "Half");
+  EXPECT_EQ(BB_Loops.load(), 5);
+  EXPECT_EQ(BB_StereoSwap.load(), 1);
+  EXPECT_EQ(graphVoices(), std::vector<Voice>{kBefore});
+}
+
+TEST_F(ScheduleReader, MissingFileChangesNothing) {
+  buildGraph({kBefore});
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(main_XMLReadFile(dir.file("absent.sonaxis").c_str(), nullptr, 0), -1);
+  const std::string e = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(e.find("absent.sonaxis"), std::string::npos) << e;
+  EXPECT_EQ(graphVoices(), std::vector<Voice>{kBefore});
+  EXPECT_TRUE(main_sCurrentSonaxisFilenameAndPath.empty());
+}
+
+}  // namespace
