@@ -1,0 +1,160 @@
+// Audio-file voices through the real executable: a schedule names audio files as the
+// descriptions of its audio-file voices, the loader hands them their frames, and the -o stream
+// carries what is heard.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../app/ConsoleProcess.h"
+
+using namespace sonaxis_test;
+
+namespace {
+
+struct Voice {
+  int type;  // 0 binaural, 1 noise, 2 audio file
+  std::string description;
+  double seconds, left, right, beat, base;
+};
+
+void writeVoices(const std::filesystem::path &path, const std::vector<Voice> &voices) {
+  std::ostringstream text;
+  text << "<schedule>\n<sonaxisfile_version>1.20070707</sonaxisfile_version>\n"
+       << "<voicecount>" << voices.size() << "</voicecount>\n"
+       << "<totalentrycount>" << voices.size() << "</totalentrycount>\n<loops>1</loops>\n"
+       << "<overallvolume_left>1</overallvolume_left>\n"
+       << "<overallvolume_right>1</overallvolume_right>\n<stereoswap>0</stereoswap>\n";
+  for (size_t v = 0; v < voices.size(); ++v) {
+    const Voice &voice = voices[v];
+    text << "<voice>\n<description>" << voice.description << "</description>\n<id>" << v
+         << "</id>\n<type>" << voice.type << "</type>\n<voice_state>1</voice_state>\n"
+         << "<voice_hide>0</voice_hide>\n<voice_mute>0</voice_mute>\n"
+         << "<entrycount>1</entrycount>\n<entries>\n<entry parent=\"" << v << "\" duration=\""
+         << voice.seconds << "\" volume_left=\"" << voice.left << "\" volume_right=\""
+         << voice.right << "\" beatfreq=\"" << voice.beat << "\" basefreq=\"" << voice.base
+         << "\" state=\"1\"/>\n</entries>\n</voice>\n";
+  }
+  text << "</schedule>";
+  writeFile(path, text.str());
+}
+
+void writeSound(const std::filesystem::path &path, int channels, int rate,
+                const std::vector<short> &samples) {
+  SF_INFO info{};
+  info.channels = channels;
+  info.samplerate = rate;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE *file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  sf_writef_short(file, samples.data(), samples.size() / channels);
+  sf_close(file);
+}
+
+std::vector<short> sine(double hz, int rate, int frames) {
+  std::vector<short> out(frames);
+  for (int i = 0; i < frames; ++i) out[i] = static_cast<short>(10000 * std::sin(2 * M_PI * hz * i / rate));
+  return out;
+}
+
+struct Render {
+  int exitCode;
+  std::vector<short> samples;  // interleaved left, right, after the 44-byte header
+  std::string err;
+};
+
+Render renderStream(const ScratchDir &dir, const std::string &schedule) {
+  ConsoleProcess process({"-o", schedule}, dir.path());
+  if (!process.waitExit(60)) return {-1, {}, "timed out"};
+  const std::string out = process.out();
+  Render r{process.exitCode(), {}, process.err()};
+  if (out.size() > 44) {
+    r.samples.resize((out.size() - 44) / 2);
+    std::memcpy(r.samples.data(), out.data() + 44, r.samples.size() * 2);
+  }
+  return r;
+}
+
+// Frequency of one channel from its rising zero crossings over the frames [from, to).
+double frequency(const std::vector<short> &samples, int channel, size_t from, size_t to) {
+  int crossings = 0;
+  for (size_t n = from + 1; n < to; ++n) {
+    if (samples[2 * (n - 1) + channel] < 0 && samples[2 * n + channel] >= 0) ++crossings;
+  }
+  return crossings * 44100.0 / (to - from);
+}
+
+TEST(AudioFileVoices, FilesPlayAtTheScheduleVolumesFromTheirFirstFrame) {
+  ScratchDir dir;
+  writeSound(dir / "mono.wav", 1, 44100, {1000, -2});
+  writeSound(dir / "stereo.wav", 2, 44100, {100, -100});
+  const struct {
+    const char *file;
+    double left, right;
+    std::vector<short> frames;  // left, right of the first two frames
+  } cases[] = {
+      {"mono.wav", 1.0, 0.5, {1000, 500, -2, -1}},
+      {"stereo.wav", 0.5, 1.0, {-50, 100, -50, 100}},  // second channel left, first right
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    writeVoices(dir / "s.sonaxis", {{2, (dir / c.file).string(), 1.0, c.left, c.right, 0, 0}});
+    const Render r = renderStream(dir, "s.sonaxis");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_GE(r.samples.size(), 2u * 44100) << r.err;
+    EXPECT_EQ(std::vector<short>(r.samples.begin(), r.samples.begin() + 4), c.frames);
+  }
+}
+
+TEST(AudioFileVoices, FramesPlayAt44100WhateverTheFileRate) {
+  ScratchDir dir;
+  // Half a second of 441 Hz in each file: at its own rate, and at half that rate.
+  writeSound(dir / "full.wav", 1, 44100, sine(441, 44100, 22050));
+  writeSound(dir / "half.wav", 1, 22050, sine(441, 22050, 11025));
+  const struct {
+    const char *file;
+    double hz;
+  } cases[] = {{"full.wav", 441}, {"half.wav", 882}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    writeVoices(dir / "s.sonaxis", {{2, (dir / c.file).string(), 2.0, 1.0, 1.0, 0, 0}});
+    const Render r = renderStream(dir, "s.sonaxis");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_GE(r.samples.size(), 2u * 88200);
+    for (int channel : {0, 1}) EXPECT_NEAR(frequency(r.samples, channel, 0, 88200), c.hz, 2.0);
+  }
+}
+
+TEST(AudioFileVoices, UnreadableFileLeavesItsVoiceSilentAndTheRestPlays) {
+  ScratchDir dir;
+  writeSound(dir / "good.wav", 2, 44100, std::vector<short>(2 * 22050, 1234));
+  const std::string good = readFile(dir / "good.wav");
+  writeFile(dir / "truncated.wav", good.substr(0, 40));
+  writeFile(dir / "garbage.wav", std::string(5000, '\x7f') + "no sound in here");
+
+  // The reference: the same tone and noise without the audio-file voice.
+  const Voice tone{0, "tone", 1.0, 0.5, 0.5, 10, 200};
+  const Voice noise{1, "noise", 1.0, 0.2, 0.2, 0, 0};
+  writeVoices(dir / "ref.sonaxis", {tone, noise});
+  const Render ref = renderStream(dir, "ref.sonaxis");
+  ASSERT_EQ(ref.exitCode, 0) << ref.err;
+  ASSERT_GE(ref.samples.size(), 2u * 44100);
+
+  for (const char *file : {"truncated.wav", "garbage.wav", "missing.wav"}) {
+    SCOPED_TRACE(file);
+    const std::string path = (dir / file).string();
+    writeVoices(dir / "s.sonaxis", {tone, {2, path, 1.0, 1.0, 1.0, 0, 0}, noise});
+    const Render r = renderStream(dir, "s.sonaxis");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.err.find("#Error# Did not find valid audio data at:\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("#Error# " + path + "\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.samples == ref.samples) << "the other voices did not play unchanged";
+  }
+}
+
+}  // namespace
