@@ -2,7 +2,8 @@
 // which stream each text goes to, and which options win.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <sstream>
 
 #include "ConsoleProcess.h"
 
@@ -21,6 +22,23 @@ Finished run(const std::vector<std::string> &args, const ScratchDir &dir) {
   ConsoleProcess process(args, dir.path());
   EXPECT_TRUE(process.waitExit(30)) << "still running";
   return {process.exitCode(), process.out(), process.err()};
+}
+
+std::vector<std::string> linesOf(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A debug line is "<source>.cpp <line>: <message>"; returns the message, or "" for other lines.
+std::string debugMessage(const std::string &line) {
+  size_t cpp = line.find(".cpp ");
+  size_t colon = line.find(": ");
+  if (cpp == std::string::npos || colon == std::string::npos || colon < cpp + 6) return "";
+  for (size_t i = cpp + 5; i < colon; ++i)
+    if (line[i] < '0' || line[i] > '9') return "";
+  return line.substr(colon + 2);
 }
 
 int countOf(const std::string &text, const std::string &part) {
@@ -122,9 +140,9 @@ TEST(CommandLine, DebugLinesCarrySourceFileAndLineOnStandardError) {
   Finished result = run({"-di"}, dir);
   EXPECT_EQ(result.code, 0);
   EXPECT_EQ(result.out, "");
-  std::smatch match;
-  EXPECT_TRUE(std::regex_search(result.err, match,
-                                std::regex("(^|\n)[A-Za-z_]+\\.cpp [0-9]+: Entering console mode\n")))
+  std::vector<std::string> messages;
+  for (const std::string &line : linesOf(result.err)) messages.push_back(debugMessage(line));
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "Entering console mode"), messages.end())
       << result.err;
   EXPECT_NE(result.err.find(": This is the current working directory:\n"), std::string::npos);
   // The working directory is logged without a trailing separator.
@@ -152,12 +170,12 @@ TEST(CommandLine, LastScheduleFileArgumentWinsAmongMixedOptions) {
   ScratchDir dir;
   Finished result = run({"first.sonaxis", "-i", "second.sonaxis", "-d"}, dir);
   EXPECT_EQ(result.code, 0);
-  size_t accessing = result.err.find("Accessing schedule file: \n");
-  ASSERT_NE(accessing, std::string::npos) << result.err;
-  std::string rest = result.err.substr(accessing);
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(rest, match, std::regex("\n[^\n]*: ([^\n]*)\n"))) << rest;
-  EXPECT_EQ(match[1], "second.sonaxis");
+  std::vector<std::string> lines = linesOf(result.err);
+  auto accessing = std::find_if(lines.begin(), lines.end(), [](const std::string &line) {
+    return debugMessage(line) == "Accessing schedule file: ";
+  });
+  ASSERT_TRUE(accessing != lines.end() && accessing + 1 != lines.end()) << result.err;
+  EXPECT_EQ(debugMessage(accessing[1]), "second.sonaxis");
 }
 
 TEST(CommandLine, ScheduleOptionWinsOverWriteInEitherOrder) {
