@@ -82,7 +82,8 @@ extern int SG_SelectionBox;              // 1 while a rubber-band selection is i
 
 // ---- Model: voices and points ---------------------------------------------------------------
 
-// Takes the pixmap to draw into; on first use also clears the snapshot and clipboard pointers.
+// Takes the pixmap to draw into, keeping a reference of its own (released by SG_Cleanup or
+// the next SG_Init), so the window may drop its reference to an old pixmap at any time.
 void SG_Init(GdkPixmap *pixmap);
 // Frees the drawing state, all voices, the clipboard and the undo snapshot.
 void SG_Cleanup();
