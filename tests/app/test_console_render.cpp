@@ -177,3 +177,24 @@ TEST(ConsoleWrite, FileHoldsTheStreamsFramesUpToAWholeBlock) {
   for (size_t i = 0; i < streamFrames * 2 && !audible; ++i) audible = file[i] != 0;
   EXPECT_TRUE(audible) << "the schedule rendered silence";
 }
+
+TEST(ConsoleStream, LastScheduleFileNamedIsTheOneRendered) {
+  ScratchDir dir;
+  writeSchedule(dir / "long.sonaxis", 2, 1.5);
+  writeSchedule(dir / "short.sonaxis", 1, 0.5);
+  ConsoleProcess streamer({"long.sonaxis", "-o", "short.sonaxis"}, dir.path());
+  ASSERT_TRUE(streamer.waitExit(60));
+  EXPECT_EQ(streamer.exitCode(), 0);
+  // One pass of 22050 frames ends at the update on frame 22064, which is streamed too.
+  EXPECT_EQ(streamer.out().size(), 44u + 4u * 22065u);
+}
+
+TEST(ConsoleStream, MissingScheduleFileFallsBackToTheDefaultOne) {
+  ScratchDir dir;
+  writeSchedule(dir / "schedule.sonaxis", 1, 0.5);
+  ConsoleProcess streamer({"-o", "no-such.sonaxis"}, dir.path());
+  ASSERT_TRUE(streamer.waitExit(60));
+  EXPECT_EQ(streamer.exitCode(), 0);
+  EXPECT_EQ(streamer.out().size(), 44u + 4u * 22065u);
+  EXPECT_FALSE(std::filesystem::exists(dir / "no-such.sonaxis"));
+}
