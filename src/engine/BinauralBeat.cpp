@@ -58,6 +58,9 @@ void errorLine(int line, const char *message, int value) {
 // the loader while the generator is paused.
 std::vector<BB_VoiceRecord> voiceStore;
 std::vector<std::vector<BB_EntryRecord>> entryStore;
+// The generator's per-voice scratch, sized with the voices so that it allocates nothing.
+std::vector<unsigned char> voiceActive;  // the voice renders in this run: not muted, has entries
+std::vector<uint32_t> noiseDraws;        // 2 x 16 random numbers per voice
 
 bool voiceExists(int voice) { return BB_Voice && voice >= 0 && voice < BB_VoiceCount; }
 
@@ -66,6 +69,8 @@ void freeVoices() {
   BB_VoiceCount = 0;
   std::vector<std::vector<BB_EntryRecord>>().swap(entryStore);
   std::vector<BB_VoiceRecord>().swap(voiceStore);
+  std::vector<unsigned char>().swap(voiceActive);
+  std::vector<uint32_t>().swap(noiseDraws);
 }
 
 void rewindCursors() {
@@ -99,12 +104,16 @@ int BB_InitVoices(int count) {
   try {
     std::vector<BB_VoiceRecord> voices(count);  // value-initialised: every field zero
     std::vector<std::vector<BB_EntryRecord>> entries(count);
+    std::vector<unsigned char> active(count);
+    std::vector<uint32_t> draws(static_cast<size_t>(count) * 2 * BB_UPDATEPERIOD_SAMPLES);
     for (BB_VoiceRecord &v : voices) {
       v.noise_left = 1;
       v.noise_right = 1;
     }
     voiceStore.swap(voices);
     entryStore.swap(entries);
+    voiceActive.swap(active);
+    noiseDraws.swap(draws);
   } catch (const std::exception &) {
     errorLine(__LINE__, "Out of memory for voices:", count);
     return 0;
@@ -230,12 +239,12 @@ uint32_t nextRand(uint32_t &mcgn, uint32_t &srgn) {
 }
 
 // Truncation toward zero to a 16-bit sample, saturating instead of wrapping: voices may add up
-// beyond full scale, and a wrapped value is a loud click. NaN (from absurd parameters) is 0.
+// beyond full scale, and a wrapped value is a loud click. Branch-free so the output loop stays
+// tight; NaN (from absurd parameters) ends up at -32768 rather than undefined.
 inline int16_t toSample(double x) {
-  if (x > -32768.0 && x < 32767.0) return static_cast<int16_t>(static_cast<int>(x));
-  if (x >= 32767.0) return 32767;
-  if (x <= -32768.0) return -32768;
-  return 0;
+  x = x > -32768.0 ? x : -32768.0;
+  x = x < 32767.0 ? x : 32767.0;
+  return static_cast<int16_t>(static_cast<int>(x));
 }
 
 // 22050 / beat, the frames between two calls of BB_UserFunc. A beat of 0 or below would make
@@ -246,14 +255,12 @@ uint32_t halfBeatPeriod(double beat) {
   return static_cast<uint32_t>(period);
 }
 
-// What a block of frames reads once: the settings (changes take effect at the next 16-frame
-// update at the latest) and the random generator, held in locals while the block runs.
+// What a run of frames reads once, and the info bits its update frame sets.
 struct BlockState {
   BB_VoiceRecord *voices;
   int count;
   void (*hook)(int);
-  uint32_t mcgn, srgn;
-  int infoBits;  // bits to set in BB_InfoFlag for this update frame
+  int infoBits;
 };
 
 void rewindAfterPass(uint32_t &pos, BlockState &b) {
@@ -320,94 +327,146 @@ void updateVoice(int vi, uint32_t &pos, bool muted, bool manual, BlockState &b) 
   }
 }
 
-// Adds one frame of voice `vi` to the mix; `pos` is the schedule position of this frame.
-inline void renderVoice(int vi, uint32_t pos, double &left, double &right, BlockState &b) {
-  BB_VoiceRecord &v = b.voices[vi];
-  if (v.entry_count <= 0) return;
-  switch (v.type) {
-    case BB_VOICETYPE_BINAURALBEAT:
-      v.phase_left += v.phase_inc_left;
-      if (v.phase_left >= BB_TWO_PI) v.phase_left -= BB_TWO_PI;
-      v.phase_right += v.phase_inc_right;
-      if (v.phase_right >= BB_TWO_PI) v.phase_right -= BB_TWO_PI;
-      left += std::sin(v.phase_left) * BB_SIN_SCALER * v.cur_volume_left;
-      right += std::sin(v.phase_right) * BB_SIN_SCALER * v.cur_volume_right;
-      if (b.hook && ++v.userfunc_counter >= v.userfunc_period) {
-        v.userfunc_counter = 0;
-        b.hook(vi);
-      }
-      break;
-    case BB_VOICETYPE_PINKNOISE: {
-      // One-pole low-pass: 31/32 of the old value plus 1/32 of white noise in -65536..65535.
-      const int32_t r1 = static_cast<int32_t>(nextRand(b.mcgn, b.srgn));
-      v.noise_left = (31 * v.noise_left + (r1 >> 15)) >> 5;
-      const int32_t r2 = static_cast<int32_t>(nextRand(b.mcgn, b.srgn));
-      v.noise_right = (31 * v.noise_right + (r2 >> 15)) >> 5;
-      left += v.noise_left * v.cur_volume_left;
-      right += v.noise_right * v.cur_volume_right;
-      break;
-    }
-    case BB_VOICETYPE_PCM:
-      if (v.pcm_data && v.pcm_count > 0) {
-        if (v.pcm_pos >= v.pcm_count) v.pcm_pos = pos % v.pcm_count;
-        const uint32_t frame = static_cast<uint32_t>(v.pcm_data[v.pcm_pos++]);
-        left += static_cast<int16_t>(frame >> 16) * v.cur_volume_left;
-        right += static_cast<int16_t>(frame & 0xFFFFu) * v.cur_volume_right;
-      }
-      break;
-    default:
-      break;
-  }
-}
-
-struct Gains {
-  double left, right;
-  bool swap;
+// One run of at most 16 frames with the same parameters, mixed voice by voice: each voice adds
+// its frames to `left` and `right` in voice order, so every frame's sums are exactly those of
+// mixing frame by frame (and much faster: each voice's state stays in registers).
+struct Mix {
+  double left[BB_UPDATEPERIOD_SAMPLES];
+  double right[BB_UPDATEPERIOD_SAMPLES];
 };
 
-inline void writeFrame(int16_t *out, double left, double right, const Gains &g) {
-  const int16_t l = toSample(left);
-  const int16_t r = toSample(right);
-  // The gains follow the mix, not the output channel.
-  out[0] = g.swap ? toSample(r * g.right) : toSample(l * g.left);
-  out[1] = g.swap ? toSample(l * g.left) : toSample(r * g.right);
+void renderBinaural(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(int)) {
+  double phaseL = v.phase_left, phaseR = v.phase_right;
+  const double incL = v.phase_inc_left, incR = v.phase_inc_right;
+  const double volL = v.cur_volume_left, volR = v.cur_volume_right;
+  for (int f = 0; f < run; ++f) {
+    phaseL += incL;
+    if (phaseL >= BB_TWO_PI) phaseL -= BB_TWO_PI;
+    phaseR += incR;
+    if (phaseR >= BB_TWO_PI) phaseR -= BB_TWO_PI;
+    m.left[f] += std::sin(phaseL) * BB_SIN_SCALER * volL;
+    m.right[f] += std::sin(phaseR) * BB_SIN_SCALER * volR;
+    if (hook && ++v.userfunc_counter >= v.userfunc_period) {
+      v.userfunc_counter = 0;
+      hook(vi);
+    }
+  }
+  v.phase_left = phaseL;
+  v.phase_right = phaseR;
+}
+
+// `draw` yields the next random number of this voice.
+template <typename Draw>
+void renderNoise(BB_VoiceRecord &v, int run, Mix &m, Draw draw) {
+  int32_t nl = v.noise_left, nr = v.noise_right;
+  const double volL = v.cur_volume_left, volR = v.cur_volume_right;
+  for (int f = 0; f < run; ++f) {
+    // One-pole low-pass: 31/32 of the old value plus 1/32 of white noise in -65536..65535.
+    nl = (31 * nl + (static_cast<int32_t>(draw()) >> 15)) >> 5;
+    nr = (31 * nr + (static_cast<int32_t>(draw()) >> 15)) >> 5;
+    m.left[f] += nl * volL;
+    m.right[f] += nr * volR;
+  }
+  v.noise_left = nl;
+  v.noise_right = nr;
+}
+
+// `firstPos` is the position of the run's first frame, `pos` that of the others (they differ
+// in an update frame, after which the position moves on by 16).
+void renderAudioFile(BB_VoiceRecord &v, int run, uint32_t firstPos, uint32_t pos, Mix &m) {
+  if (!v.pcm_data || v.pcm_count == 0) return;
+  for (int f = 0; f < run; ++f) {
+    if (v.pcm_pos >= v.pcm_count) v.pcm_pos = (f == 0 ? firstPos : pos) % v.pcm_count;
+    const uint32_t frame = static_cast<uint32_t>(v.pcm_data[v.pcm_pos++]);
+    // The file's samples are used at their own scale.
+    m.left[f] += static_cast<int16_t>(frame >> 16) * v.cur_volume_left;
+    m.right[f] += static_cast<int16_t>(frame & 0xFFFFu) * v.cur_volume_right;
+  }
 }
 
 // Renders `run` frames with the voices (the caller holds BB_VoiceMutex and the engine is not
 // paused). With `update` the first frame is an update frame. Returns the frames rendered: only
 // the update frame when `stopAtEnd` is set and that frame ended the last pass.
 int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd) {
-  BlockState b{BB_Voice, BB_VoiceCount, BB_UserFunc, BB_mcgn.load(kRelaxed),
-               BB_srgn.load(kRelaxed), 0};
-  const Gains g{BB_VolumeOverall_left.load(kRelaxed), BB_VolumeOverall_right.load(kRelaxed),
-                BB_StereoSwap.load(kRelaxed) != 0};
+  BlockState b{BB_Voice, BB_VoiceCount, BB_UserFunc, 0};
   BB_InCriticalLoopFlag.store(1, kRelaxed);
-  int first = 0;
+
+  // Mute is read once per voice and run, for the update and the rendering alike.
+  uint32_t firstPos = 0;
+  int noiseVoices = 0;
   if (update) {
-    uint32_t pos = BB_CurrentSampleCount.load(kRelaxed);  // picks up seeks from other threads
-    const bool manual = BB_ManualFreqOffsetControl.load(kRelaxed) != 0;
-    double left = 0.0, right = 0.0;
-    for (int i = 0; i < b.count; ++i) {
-      const bool muted = b.voices[i].mute.load(kRelaxed) != 0;
-      updateVoice(i, pos, muted, manual, b);
-      if (!muted) renderVoice(i, pos, left, right, b);
-    }
-    writeFrame(out, left, right, g);
+    firstPos = BB_CurrentSampleCount.load(kRelaxed);  // picks up seeks from other threads
+  }
+  const bool manual = update && BB_ManualFreqOffsetControl.load(kRelaxed) != 0;
+  for (int i = 0; i < b.count; ++i) {
+    BB_VoiceRecord &v = b.voices[i];
+    const bool muted = v.mute.load(kRelaxed) != 0;
+    if (update) updateVoice(i, firstPos, muted, manual, b);
+    voiceActive[i] = !muted && v.entry_count > 0;
+    if (voiceActive[i] && v.type == BB_VOICETYPE_PINKNOISE) ++noiseVoices;
+  }
+  if (update) {
     if (b.infoBits) BB_InfoFlag.fetch_or(b.infoBits);
     BB_CurrentSampleCount.fetch_add(BB_UPDATEPERIOD_SAMPLES);
     if (stopAtEnd && (b.infoBits & BB_COMPLETED)) run = 1;
-    first = 1;
   }
   const uint32_t pos = BB_CurrentSampleCount.load(kRelaxed);
-  for (int f = first; f < run; ++f) {
-    double left = 0.0, right = 0.0;
-    for (int i = 0; i < b.count; ++i) {
-      if (b.voices[i].mute.load(kRelaxed) == 0) renderVoice(i, pos, left, right, b);
-    }
-    writeFrame(out + 2 * f, left, right, g);
+  if (!update) firstPos = pos;
+
+  // One noise voice draws its numbers as it goes; several take them from draws made up front
+  // in frame-by-frame order.
+  uint32_t mcgn = BB_mcgn.load(kRelaxed), srgn = BB_srgn.load(kRelaxed);
+  if (noiseVoices > 1) {
+    const int draws = 2 * noiseVoices * run;
+    for (int i = 0; i < draws; ++i) noiseDraws[i] = nextRand(mcgn, srgn);
   }
-  BB_mcgn.store(b.mcgn, kRelaxed);
-  BB_srgn.store(b.srgn, kRelaxed);
+
+  Mix m;
+  for (int f = 0; f < run; ++f) m.left[f] = m.right[f] = 0.0;
+  int noiseRank = 0;
+  for (int i = 0; i < b.count; ++i) {
+    if (!voiceActive[i]) continue;
+    BB_VoiceRecord &v = b.voices[i];
+    switch (v.type) {
+      case BB_VOICETYPE_BINAURALBEAT:
+        renderBinaural(v, i, run, m, b.hook);
+        break;
+      case BB_VOICETYPE_PINKNOISE:
+        if (noiseVoices == 1) {
+          renderNoise(v, run, m, [&] { return nextRand(mcgn, srgn); });
+        } else {
+          // The k-th of K noise voices takes the pair at 2 (f K + k) in frame f.
+          const uint32_t *draw = &noiseDraws[2 * noiseRank++];
+          const int skip = 2 * (noiseVoices - 1);
+          int taken = 0;
+          renderNoise(v, run, m, [&] {
+            const uint32_t r = *draw++;
+            if (++taken % 2 == 0) draw += skip;
+            return r;
+          });
+        }
+        break;
+      case BB_VOICETYPE_PCM:
+        renderAudioFile(v, run, firstPos, pos, m);
+        break;
+      default:  // unknown types stay silent
+        break;
+    }
+  }
+  BB_mcgn.store(mcgn, kRelaxed);
+  BB_srgn.store(srgn, kRelaxed);
+
+  // Read at every run, so the window's changes are heard within 16 frames.
+  const double gainL = BB_VolumeOverall_left.load(kRelaxed);
+  const double gainR = BB_VolumeOverall_right.load(kRelaxed);
+  const bool swap = BB_StereoSwap.load(kRelaxed) != 0;
+  for (int f = 0; f < run; ++f) {
+    const int16_t l = toSample(m.left[f]);
+    const int16_t r = toSample(m.right[f]);
+    // The gains follow the mix, not the output channel.
+    out[2 * f] = swap ? toSample(r * gainR) : toSample(l * gainL);
+    out[2 * f + 1] = swap ? toSample(l * gainL) : toSample(r * gainR);
+  }
   BB_InCriticalLoopFlag.store(0, std::memory_order_release);
   return run;
 }

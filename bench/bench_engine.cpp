@@ -1,0 +1,120 @@
+// Throughput of the generator for one binaural voice plus one noise voice, beside a bare loop
+// that does only the arithmetic every frame needs: two sines, two random numbers and the noise
+// filter, the sums, the master gains and the two saturating 16-bit conversions.
+#include "engine/BinauralBeat.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kBlockFrames = 4096;  // the sound card's buffer
+
+// On a shared machine the best repetition is the one least disturbed by others.
+double best(const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); }
+
+// Two entries so the binaural voice glides; long enough that a benchmark run rarely wraps.
+void loadSchedule(double seconds, int loops) {
+  BB_InitVoices(2);
+  BB_SetupVoice(0, BB_VOICETYPE_BINAURALBEAT, 0, 2);
+  BB_SetupVoice(1, BB_VOICETYPE_PINKNOISE, 0, 1);
+  BB_EntryRecord *tone = BB_Voice[0].entry;
+  tone[0] = BB_EntryRecord{};
+  tone[0].duration = seconds / 2;
+  tone[0].basefreq = 200;
+  tone[0].beatfreq_half = 5;
+  tone[0].volume_left = tone[0].volume_right = 0.6;
+  tone[1] = tone[0];
+  tone[1].basefreq = 150;
+  tone[1].beatfreq_half = 2;
+  BB_EntryRecord &noise = BB_Voice[1].entry[0];
+  noise.duration = seconds;
+  noise.volume_left = noise.volume_right = 0.3;
+  BB_CalibrateVoice(0);
+  BB_CalibrateVoice(1);
+  BB_FixVoiceDurations();
+  BB_Loops = loops;
+  BB_Reset();
+  BB_PauseFlag.store(0, std::memory_order_release);
+}
+
+inline int16_t saturate(double x) {
+  x = x > -32768.0 ? x : -32768.0;
+  x = x < 32767.0 ? x : 32767.0;
+  return static_cast<int16_t>(static_cast<int>(x));
+}
+
+void BM_BareLoop(benchmark::State &state) {
+  std::vector<int16_t> out(2 * kBlockFrames);
+  double phaseL = 0, phaseR = 0;
+  const double incL = 205 * BB_SAMPLE_FACTOR, incR = 195 * BB_SAMPLE_FACTOR;
+  // Read through volatile so the compiler cannot fold the products away.
+  volatile double settings[6] = {0.6, 0.6, 0.3, 0.3, 1.0, 1.0};
+  const double volL = settings[0], volR = settings[1], nvolL = settings[2], nvolR = settings[3];
+  const double gainL = settings[4], gainR = settings[5];
+  int32_t noiseL = 1, noiseR = 1;
+  uint32_t mcgn = 3677, srgn = 127;
+  for (auto _ : state) {
+    for (int f = 0; f < kBlockFrames; ++f) {
+      phaseL += incL;
+      if (phaseL >= BB_TWO_PI) phaseL -= BB_TWO_PI;
+      phaseR += incR;
+      if (phaseR >= BB_TWO_PI) phaseR -= BB_TWO_PI;
+      double left = std::sin(phaseL) * BB_SIN_SCALER * volL;
+      double right = std::sin(phaseR) * BB_SIN_SCALER * volR;
+      srgn ^= srgn >> 15;
+      srgn ^= srgn << 17;
+      mcgn *= 69069u;
+      noiseL = (31 * noiseL + (static_cast<int32_t>(srgn ^ mcgn) >> 15)) >> 5;
+      srgn ^= srgn >> 15;
+      srgn ^= srgn << 17;
+      mcgn *= 69069u;
+      noiseR = (31 * noiseR + (static_cast<int32_t>(srgn ^ mcgn) >> 15)) >> 5;
+      left += noiseL * nvolL;
+      right += noiseR * nvolR;
+      out[2 * f] = saturate(saturate(left) * gainL);
+      out[2 * f + 1] = saturate(saturate(right) * gainR);
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kBlockFrames);
+}
+BENCHMARK(BM_BareLoop)->ComputeStatistics("max", best);
+
+// The sound card's path: blocks of 4096 frames.
+void BM_GeneratorBlocks(benchmark::State &state) {
+  loadSchedule(3600, 0);
+  std::vector<int16_t> out(2 * kBlockFrames);
+  for (auto _ : state) {
+    BB_MainLoop(out.data(), 4 * kBlockFrames);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kBlockFrames);
+}
+BENCHMARK(BM_GeneratorBlocks)->ComputeStatistics("max", best);
+
+// The console's -o path: the whole WAV stream of a 60-second schedule into /dev/null.
+void BM_StreamWriter(benchmark::State &state) {
+  FILE *sink = std::fopen("/dev/null", "wb");
+  if (!sink) {
+    state.SkipWithError("cannot open /dev/null");
+    return;
+  }
+  loadSchedule(60, 1);
+  uint64_t frames = 0;
+  for (auto _ : state) {
+    BB_WriteWAVToStream(sink);
+    frames += BB_FileByteCount.load() / 4;
+  }
+  std::fclose(sink);
+  state.SetItemsProcessed(static_cast<int64_t>(frames));
+}
+BENCHMARK(BM_StreamWriter)->Unit(benchmark::kMillisecond)->ComputeStatistics("max", best);
+
+}  // namespace
