@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -45,10 +44,11 @@ class Member {
 
   // The UDP port the member's service bound, from its start-up line; 0 until it is known.
   int port() const {
-    static const std::regex line("Socket Creation successful on:\nIP: [0-9.]+ \t Port: ([0-9]+)");
-    std::smatch m;
     const std::string text = log();
-    return std::regex_search(text, m, line) ? std::stoi(m[1]) : 0;
+    const auto line = text.find("Socket Creation successful on:\nIP: ");
+    if (line == std::string::npos) return 0;
+    const std::vector<long> ports = numbersAfter(text.substr(line), " \t Port: ", " \t");
+    return ports.empty() ? 0 : static_cast<int>(ports.front());
   }
   // True once a packet from the member on `port` made this one add it as a friend.
   bool added(int port) const {
@@ -56,17 +56,26 @@ class Member {
   }
   // The values of every "I Follow, sample diff:" line, in order.
   std::vector<long> followDiffs() const {
-    static const std::regex line("I Follow, sample diff: (-?[0-9]+)");
-    std::vector<long> diffs;
-    const std::string text = log();
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), line);
-         it != std::sregex_iterator(); ++it) {
-      diffs.push_back(std::stol((*it)[1]));
-    }
-    return diffs;
+    return numbersAfter(log(), "I Follow, sample diff: ", "\n");
   }
 
  private:
+  // Every whole number that follows `label` and is ended by `end` (a line still being written
+  // is left out).
+  static std::vector<long> numbersAfter(const std::string &text, const std::string &label,
+                                        const std::string &end) {
+    std::vector<long> numbers;
+    for (auto at = text.find(label); at != std::string::npos; at = text.find(label, at + 1)) {
+      const char *start = text.c_str() + at + label.size();
+      char *stop = nullptr;
+      const long value = std::strtol(start, &stop, 10);
+      if (stop != start && text.compare(stop - text.c_str(), end.size(), end) == 0) {
+        numbers.push_back(value);
+      }
+    }
+    return numbers;
+  }
+
   ScratchDir dir_;
   std::unique_ptr<ConsoleProcess> process_;
 };
