@@ -1,5 +1,4 @@
 // The process entry: the start-up sequence, then console mode or the window.
-#include <clocale>
 #include <cstdio>
 #include <string>
 
