@@ -23,6 +23,11 @@ constexpr int kMaxMovePasses = 8;
 int box_anchor_x = 0;
 int box_anchor_y = 0;
 
+// Where the grabbed point was taken, relative to its x: the graph's width when a first point
+// was taken by its copy at the right edge, else 0. A drag measures the pointer's movement from
+// there, so the rest of the selection does not jump by the width of the graph.
+double grab_offset_x = 0;
+
 bool near(double a, double b) { return std::fabs(a - b) < kHitRadius; }
 
 bool hits(const SG_DataPoint *p, double x, double y) { return near(p->x, x) && near(p->y, y); }
@@ -145,8 +150,10 @@ void grow_frequency_scale(double top, double H) {
 void press_left(GtkWidget *graph, GdkEventButton *event) {
   const bool shift = event->state & GDK_SHIFT_MASK;
   const bool control = event->state & GDK_CONTROL_MASK;
-  SG_DataPoint *hit = SG_TestXYForDataPoint(event->x, event->y, graph_width(graph));
+  const int W = graph_width(graph);
+  SG_DataPoint *hit = SG_TestXYForDataPoint(event->x, event->y, W);
   SG_CurrentDataPoint = hit;
+  grab_offset_x = hit && !hit->PrevDataPoint && near(W + hit->x, event->x) ? W : 0;
   if (hit) {
     SG_BackupDataPoints(graph);
     SG_SelectVoice(hit->parent);
@@ -332,7 +339,7 @@ gboolean SG_motion_notify_event(GtkWidget *graph, GdkEventMotion *event) {
   if (!SG_SelectionBox) {
     SG_DataPoint *grabbed = SG_CurrentDataPoint;
     if (grabbed && selected(grabbed)) {
-      SG_MoveSelectedDataPoints(graph, x - grabbed->x, y - grabbed->y);
+      SG_MoveSelectedDataPoints(graph, x - (grabbed->x + grab_offset_x), y - grabbed->y);
       SG_DrawGraph(graph);
     }
     return TRUE;

@@ -241,6 +241,25 @@ TEST_F(PointerTest, DraggingASelectionMovesItAsOneShape) {
   EXPECT_CONSISTENT();
 }
 
+TEST_F(PointerTest, DragByTheRightEdgeCopyMovesTheSelectionByThePointerMovement) {
+  FourPointVoice();
+  Show(SG_GRAPHTYPE_BEATFREQ);
+  SG_Voice *v = SG_FirstVoice;
+  PointAt(v, 0)->state = 1;
+  PointAt(v, 2)->state = 1;
+  Press(1, 600, 225);  // P0's copy at the right edge
+  ASSERT_EQ(SG_CurrentDataPoint, PointAt(v, 0));
+  Move(590, 200);
+  EXPECT_DOUBLE_EQ(PointAt(v, 0)->x, 0);
+  EXPECT_DOUBLE_EQ(PointAt(v, 0)->y, 200);
+  EXPECT_DOUBLE_EQ(PointAt(v, 2)->x, 290);
+  EXPECT_DOUBLE_EQ(PointAt(v, 2)->y, 50);
+  Release(1, 590, 200, GDK_BUTTON1_MASK);
+  EXPECT_NEAR(SG_TotalScheduleDuration, 40, 1e-9);
+  EXPECT_NEAR(StartTime(PointAt(v, 2)), 290.0 / 15, 1e-9);
+  EXPECT_CONSISTENT();
+}
+
 TEST_F(PointerTest, RubberBandOnlyAddsOrWithControlRemoves) {
   FourPointVoice();
   Show(SG_GRAPHTYPE_BEATFREQ);
