@@ -61,9 +61,14 @@ void SG_ReverseVoice(GtkWidget *graph) {
   for (SG_DataPoint *p = voice->FirstDataPoint->NextDataPoint; p; p = p->NextDataPoint) {
     p->x = W - p->x;
   }
-  // The first point holds time 0; the rest of the voice is mirrored behind it.
+  // The first point holds time 0; the rest of the voice is mirrored behind it, swapping pairs
+  // from both ends inwards.
+  SG_DataPoint *lo = voice->FirstDataPoint->NextDataPoint, *hi = point_at(voice, count - 1);
   for (int i = 1, j = count - 1; i < j; ++i, --j) {
-    SG_SwapLinks(point_at(voice, i), point_at(voice, j));
+    SG_SwapLinks(lo, hi);  // hi now stands at i, lo at j
+    SG_DataPoint *nextLo = hi->NextDataPoint, *nextHi = lo->PrevDataPoint;
+    lo = nextLo;
+    hi = nextHi;
   }
   SG_ConvertXToDuration_AllPoints(graph);
   mark_changed();

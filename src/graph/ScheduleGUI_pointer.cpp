@@ -220,23 +220,22 @@ void press_middle(GtkWidget *graph, GdkEventButton *event) {
 }
 
 // The five values the properties dialog edits, in one place so both modes treat them alike.
-double *value_field(SG_DataPoint *p, int i) {
+double &value_field(SG_DataPoint &p, int i) {
   switch (i) {
-    case 0: return &p->duration;
-    case 1: return &p->volume_left;
-    case 2: return &p->volume_right;
-    case 3: return &p->basefreq;
-    default: return &p->beatfreq;
+    case 0: return p.duration;
+    case 1: return p.volume_left;
+    case 2: return p.volume_right;
+    case 3: return p.basefreq;
+    default: return p.beatfreq;
   }
 }
 constexpr int kValueFields = 5;
 
 // The dialog reads an empty entry as -1 ("no value"): in both modes that keeps the point's own
 // value. A negative duration would run time backwards in the engine, so it becomes 0.
-void apply_dialog_answer(SG_DataPoint *p, const SG_DataPoint &answer) {
+void apply_dialog_answer(SG_DataPoint *p, SG_DataPoint answer) {
   for (int i = 0; i < kValueFields; ++i) {
-    const double value = *value_field(const_cast<SG_DataPoint *>(&answer), i);
-    if (value != -1) *value_field(p, i) = value;
+    if (value_field(answer, i) != -1) value_field(*p, i) = value_field(answer, i);
   }
   if (p->duration < 0) p->duration = 0;
 }
@@ -247,12 +246,10 @@ void press_right(GtkWidget *graph, GdkEventButton *event) {
     for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
       if (!hits(p, event->x, event->y)) continue;
       SG_BackupDataPoints(graph);
-      const SG_DataPoint before = *p;
-      if (SG_DataPointPropertiesDialogFunc(graph, p) == 1) {
-        SG_DataPoint answer = *p;
-        *p = before;
-        apply_dialog_answer(p, answer);
-      }
+      // The dialog works on a copy (same voice and position for its readouts), so that an
+      // entry it reads back as -1 can keep the point's value.
+      SG_DataPoint answer = *p;
+      if (SG_DataPointPropertiesDialogFunc(graph, &answer) == 1) apply_dialog_answer(p, answer);
       SG_ConvertDataToXY(graph);
       SG_DrawGraph(graph);
       mark_changed();
@@ -269,8 +266,8 @@ void press_right(GtkWidget *graph, GdkEventButton *event) {
     for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
       if (!selected(p)) continue;
       for (int i = 0; i < kValueFields; ++i) {
-        double &t = *value_field(&tmpl, i);
-        const double value = *value_field(p, i);
+        double &t = value_field(tmpl, i);
+        const double value = value_field(*p, i);
         if (first) {
           t = value;
         } else if (t != value) {
