@@ -3,37 +3,27 @@
 // what a voice of the audio-file type plays.
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "../app/ConsoleProcess.h"
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
 
 namespace {
 
+// A scratch directory whose files are named as plain strings.
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = ::testing::TempDir() + "sonaxis_store_XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    path_ = mkdtemp(buf.data());
-  }
-  ~TempDir() {
-    std::string cmd = "rm -rf '" + path_ + "'";
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", path_.c_str());
-  }
-  std::string file(const std::string &name) const { return path_ + "/" + name; }
+  std::string file(const std::string &name) const { return (dir_.path() / "").string() + name; }
 
  private:
-  std::string path_;
+  sonaxis_test::ScratchDir dir_;
 };
 
 // Writes interleaved 16-bit samples as an audio file of the given major format.
