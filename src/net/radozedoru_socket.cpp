@@ -3,10 +3,12 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -45,9 +47,9 @@ uint32_t get32(const unsigned char *p) {
 
 }  // namespace
 
-// Peers of every kind put the introduced member's port and address on the wire with the
-// low-order byte first (a.b.c.d as d, c, b, a), unlike every other field; members already out
-// there rely on it, so the two fields are written little-endian on purpose.
+// The introduced member's port and address travel low-order byte first (a.b.c.d as d, c, b,
+// a), unlike every other field. That is the group's wire format, which every member speaks,
+// so these two fields are written little-endian on purpose.
 void SN_CommBuffer_Encode(const SN_CommBuffer *packet, unsigned char *out) {
   std::memset(out, 0, SN_COMMBUFFER_SIZE);
   out[0] = packet->msgtype;
@@ -131,13 +133,13 @@ int SN_Socket_SetLocalInfo() {
   return 0;
 }
 
+// poll rather than select: a window program may hold more descriptors than an fd_set has room
+// for. The timeout is rounded up to whole milliseconds, so a short wait never becomes a spin.
 int SN_Socket_IsReadyForRead(int socket, int seconds, int microseconds) {
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(socket, &readable);
-  timeval timeout{seconds, microseconds};
-  return select(socket + 1, &readable, nullptr, nullptr, &timeout) > 0 &&
-                 FD_ISSET(socket, &readable)
+  pollfd wanted{socket, POLLIN, 0};
+  const int64_t ms = int64_t{seconds} * 1000 + (int64_t{microseconds} + 999) / 1000;
+  return poll(&wanted, 1, static_cast<int>(std::min<int64_t>(ms, INT32_MAX))) == 1 &&
+                 (wanted.revents & POLLIN)
              ? 1
              : 0;
 }
