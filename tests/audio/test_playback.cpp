@@ -227,6 +227,38 @@ TEST(ConsolePlayback, InterruptStopsEndlessPlaybackAndExitsZero) {
   EXPECT_LT(firstSound(heard), heard.size()) << "nothing was played before the interrupt";
 }
 
+// The library's number of the ALSA "pulse" device, which the test server's ALSA configuration
+// provides beside "default"; -1 when there is none.
+int pulseDeviceNumber() {
+  if (Pa_Initialize() != paNoError) return -1;
+  int found = -1;
+  for (int i = 0; i < Pa_GetDeviceCount() && found < 0; ++i) {
+    const PaDeviceInfo *info = Pa_GetDeviceInfo(i);
+    if (info && std::string(info->name) == "pulse" && info->maxOutputChannels >= 2) found = i;
+  }
+  Pa_Terminate();
+  return found;
+}
+
+TEST(ConsolePlayback, NamedDeviceIsTheOneOpened) {
+  REQUIRE_SOUND_SERVER();
+  const int device = pulseDeviceNumber();
+  if (device < 0) GTEST_SKIP() << "no ALSA device named pulse";
+  ScratchDir dir;
+  writeSchedule(dir / "s.sonaxis", 1, 1.0);
+  MonitorRecorder recorder(dir / "recording.raw");
+  ConsoleProcess play({"-p", "-d", "-a", std::to_string(device), "s.sonaxis"}, dir.path());
+  ASSERT_TRUE(play.waitExit(60));
+  EXPECT_EQ(play.exitCode(), 0);
+  EXPECT_NE(play.err().find("Init Audio System: Success [device " + std::to_string(device) +
+                            "]\n"),
+            std::string::npos)
+      << play.err();
+  pause(0.3);
+  const std::vector<uint32_t> heard = recorder.stop();
+  EXPECT_LT(firstSound(heard), heard.size()) << "nothing was heard";
+}
+
 // Needs no sound server: device 99 exists nowhere.
 TEST(ConsolePlayback, MissingDeviceIsReportedAndExitsZero) {
   ScratchDir dir;
