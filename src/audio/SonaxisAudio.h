@@ -1,6 +1,6 @@
-// SonaxisAudio: everything that moves engine output somewhere: the audio writer (renders the
-// whole schedule into an audio file on its own thread), and later the sound-card output and
-// the audio-file store.
+// SonaxisAudio: everything that moves engine output somewhere, and the audio files it plays:
+// the audio writer (renders the whole schedule into an audio file on its own thread), the
+// sound-card output, and the store of decoded audio files that audio-file voices play.
 #pragma once
 
 #include <portaudio.h>
