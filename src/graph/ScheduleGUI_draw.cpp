@@ -71,8 +71,10 @@ void make_drawing_state(GtkWidget *graph) {
 }
 
 void draw_label(GtkWidget *graph, int x, int y, const char *text) {
+  GdkGC *ink = graph->style ? graph->style->black_gc : nullptr;
+  if (!ink) return;  // the style has no graphics contexts before the widget is realized
   pango_layout_set_text(SG_layout, text, -1);
-  gdk_draw_layout(SG_pixmap, graph->style->black_gc, x, y, SG_layout);
+  gdk_draw_layout(SG_pixmap, ink, x, y, SG_layout);
 }
 
 void draw_marker(int x, int y) { gdk_draw_rectangle(SG_pixmap, SG_gc, FALSE, x - 3, y - 3, 6, 6); }
