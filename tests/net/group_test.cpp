@@ -182,7 +182,9 @@ TEST(GroupOptions, OnlyPlaybackStartsTheService) {
   ConsoleProcess run({"-s", "-p", "-d", "--group"}, dir.path());
   ASSERT_TRUE(run.waitExit(10));
   EXPECT_EQ(run.exitCode(), 0);
-  EXPECT_EQ(run.err().find("Radozedoru"), std::string::npos) << run.err();
+  EXPECT_NE(run.err().find("Wrote default"), std::string::npos) << run.err();
+  EXPECT_EQ(run.err().find("Socket Creation successful on:"), std::string::npos) << run.err();
+  EXPECT_EQ(run.err().find("Entering RadozedOru MainLoop"), std::string::npos) << run.err();
 }
 
 }  // namespace
