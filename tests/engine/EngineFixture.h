@@ -1,0 +1,94 @@
+// Shared set-up for the engine tests: schedules built from small tables, an engine rewound to a
+// known state, and rendering helpers.
+#pragma once
+
+#include "engine/BinauralBeat.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+struct EntrySpec {
+  double duration;
+  double basefreq;
+  double beatfreq;  // the full beat; the engine stores half of it
+  double volume_left;
+  double volume_right;
+};
+
+struct VoiceSpec {
+  int type;
+  std::vector<EntrySpec> entries;
+  int mute = 0;
+};
+
+// Loads the voices the way the schedule loader does and publishes them to the generator.
+inline void loadVoices(const std::vector<VoiceSpec> &voices) {
+  ASSERT_EQ(BB_InitVoices(static_cast<int>(voices.size())), 1);
+  BB_TotalDuration = 0.0;
+  for (int v = 0; v < static_cast<int>(voices.size()); ++v) {
+    const VoiceSpec &spec = voices[v];
+    ASSERT_EQ(BB_SetupVoice(v, spec.type, spec.mute, static_cast<int>(spec.entries.size())), 1);
+    for (size_t e = 0; e < spec.entries.size(); ++e) {
+      BB_EntryRecord &entry = BB_Voice[v].entry[e];
+      entry.duration = spec.entries[e].duration;
+      entry.basefreq = spec.entries[e].basefreq;
+      entry.beatfreq_half = spec.entries[e].beatfreq * 0.5;
+      entry.volume_left = spec.entries[e].volume_left;
+      entry.volume_right = spec.entries[e].volume_right;
+    }
+    BB_CalibrateVoice(v);
+  }
+  BB_FixVoiceDurations();
+  BB_PauseFlag.store(0, std::memory_order_release);
+}
+
+// Renders `frames` frames in blocks of `blockFrames` (1 is the stream writer's definition).
+inline std::vector<int16_t> render(int frames, int blockFrames = 4096) {
+  std::vector<int16_t> out(2 * static_cast<size_t>(frames));
+  for (int done = 0; done < frames; done += blockFrames) {
+    const int n = done + blockFrames <= frames ? blockFrames : frames - done;
+    BB_MainLoop(out.data() + 2 * done, 4 * n);
+  }
+  return out;
+}
+
+// Brings the generator's 16-frame rhythm to the point where the next frame is an update frame,
+// without touching any voice (the frames are rendered paused).
+inline void alignToUpdate() {
+  const int paused = BB_PauseFlag.exchange(1);
+  int16_t frame[2];
+  const uint32_t before = BB_CurrentSampleCount.load();
+  for (int i = 0; i < 16 && BB_CurrentSampleCount.load() == before; ++i) BB_MainLoop(frame, 4);
+  for (int i = 0; i < 15; ++i) BB_MainLoop(frame, 4);
+  BB_PauseFlag.store(paused);
+}
+
+// Each test starts from the engine's defaults, rewound, with the random generator as at start-up
+// and the next frame an update frame.
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BB_InitVoices(0);
+    BB_Loops = 1;
+    BB_VolumeOverall_left = 1.0;
+    BB_VolumeOverall_right = 1.0;
+    BB_StereoSwap = 0;
+    BB_ManualFreqOffsetControl = 0;
+    BB_WriteStopFlag = 0;
+    BB_UserFunc = nullptr;
+    BB_DebugFlag = 0;
+    BB_InfoFlag = 0;
+    BB_TotalDuration = 0.0;
+    BB_mcgn = 3677;
+    BB_srgn = 127;
+    alignToUpdate();
+    BB_Reset();
+  }
+  void TearDown() override {
+    BB_UserFunc = nullptr;
+    BB_DebugFlag = 0;
+    BB_CleanupVoices();
+  }
+};
