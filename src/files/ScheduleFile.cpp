@@ -42,10 +42,13 @@ int entryIndex = 0;
 // True while SG_UndoRedo is sized for the file being read; data outside it is ignored.
 bool staged = false;
 
-struct GFreeDeleter {
+struct GFree {
   void operator()(gchar *p) const { g_free(p); }
 };
-using GString_ = std::unique_ptr<gchar, GFreeDeleter>;
+struct Free {
+  void operator()(char *p) const { free(p); }
+};
+using GCharPtr = std::unique_ptr<gchar, GFree>;
 
 // ---- Numbers --------------------------------------------------------------------------------
 
@@ -86,8 +89,8 @@ void appendText(std::string &out, const char *text) {
     out += "[none]";
     return;
   }
-  GString_ valid(g_utf8_make_valid(text, -1));
-  GString_ escaped(g_markup_escape_text(valid.get(), -1));
+  GCharPtr valid(g_utf8_make_valid(text, -1));
+  GCharPtr escaped(g_markup_escape_text(valid.get(), -1));
   out += escaped.get();
 }
 
@@ -205,7 +208,7 @@ void replaceFile(const char *filename, const std::string &text) {
   struct stat old;
   const bool exists = stat(filename, &old) == 0;
   if (exists) {
-    GString_ resolved(realpath(filename, nullptr));
+    std::unique_ptr<char, Free> resolved(realpath(filename, nullptr));
     if (resolved) target = resolved.get();
   }
 
