@@ -26,17 +26,18 @@ struct ProgramRun {
   int status = -1;  // exit status, or -1 when it did not exit normally
 };
 
-// Runs the program in `dir` and reads at most `limit` bytes of its standard output; then the
-// pipe is closed, which ends a program that would go on writing.
+// Runs the program in `dir` (or in `cwd` when given; standard error still goes to `dir`) and
+// reads at most `limit` bytes of its standard output; then the pipe is closed, which ends a
+// program that would go on writing.
 ProgramRun runProgram(const TempDir &dir, const std::vector<std::string> &args,
-               size_t limit = size_t(1) << 30) {
+                      size_t limit = size_t(1) << 30, const std::string &cwd = "") {
   ProgramRun run;
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return run;
   const std::string errPath = dir.file(".stderr");
   const pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    if (chdir(cwd.empty() ? dir.path().c_str() : cwd.c_str()) != 0) _exit(126);
     dup2(pipeFds[1], 1);
     close(pipeFds[0]);
     close(pipeFds[1]);
@@ -60,10 +61,10 @@ ProgramRun runProgram(const TempDir &dir, const std::vector<std::string> &args,
   }
   close(pipeFds[0]);
   int status = 0;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     if (waitpid(pid, &status, WNOHANG) == pid) break;
-    if (i == 100) kill(pid, SIGKILL);  // still running ten seconds after its output closed
-    usleep(100000);
+    if (i == 1000) kill(pid, SIGKILL);  // still running ten seconds after its output closed
+    usleep(10000);
     status = -1;
   }
   if (status != -1 && WIFEXITED(status)) run.status = WEXITSTATUS(status);
@@ -222,6 +223,17 @@ TEST(StartupSchedule, ADamagedFileLeavesTheEngineSilent) {
             "<schedule><sonaxisfile_version>1.20070707</sonaxisfile_version><voice><entr");
   const ProgramRun run = runProgram(dir, {"-o", "bad.sonaxis"}, kHeaderBytes + 4 * 4096);
   EXPECT_NE(run.err.find("#Error# Damaged schedule file"), std::string::npos) << run.err;
+  ASSERT_EQ(run.out.size(), kHeaderBytes + 4 * 4096);
+  EXPECT_EQ(run.out.find_first_not_of('\0', kHeaderBytes), std::string::npos);
+}
+
+// Even root cannot create files in /proc: the default file cannot be made, which is reported,
+// and the program goes on with an engine that holds no voices.
+TEST(StartupSchedule, ADefaultFileThatCannotBeCreatedIsReported) {
+  TempDir dir;
+  const ProgramRun run = runProgram(dir, {"-o"}, kHeaderBytes + 4 * 4096, "/proc");
+  EXPECT_NE(run.err.find("#Error# Failed to open file for writing!\n"), std::string::npos)
+      << run.err;
   ASSERT_EQ(run.out.size(), kHeaderBytes + 4 * 4096);
   EXPECT_EQ(run.out.find_first_not_of('\0', kHeaderBytes), std::string::npos);
 }
