@@ -5,8 +5,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <exception>
-#include <vector>
+#include <memory>
+#include <new>
 
 // ---- Globals ------------------------------------------------------------------------------
 
@@ -54,23 +54,31 @@ void errorLine(int line, const char *message, int value) {
   std::fprintf(stderr, "%s %d: #Error# %s %d\n", kLogName, line, message, value);
 }
 
+// Zero-filled arrays that report exhaustion as null rather than by an exception.
+template <typename T>
+std::unique_ptr<T[]> allocateZeroed(size_t count) {
+  return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
+}
+
+using Entries = std::unique_ptr<BB_EntryRecord[]>;
+
 // What BB_Voice and every voice's `entry` point into. Changed only under BB_VoiceMutex, or by
 // the loader while the generator is paused.
-std::vector<BB_VoiceRecord> voiceStore;
-std::vector<std::vector<BB_EntryRecord>> entryStore;
+std::unique_ptr<BB_VoiceRecord[]> voiceStore;
+std::unique_ptr<Entries[]> entryStore;
 // The generator's per-voice scratch, sized with the voices so that it allocates nothing.
-std::vector<unsigned char> voiceActive;  // the voice renders in this run: not muted, has entries
-std::vector<uint32_t> noiseDraws;        // 2 x 16 random numbers per voice
+std::unique_ptr<unsigned char[]> voiceActive;  // the voice renders in this run
+std::unique_ptr<uint32_t[]> noiseDraws;        // 2 x 16 random numbers per voice
 
 bool voiceExists(int voice) { return BB_Voice && voice >= 0 && voice < BB_VoiceCount; }
 
 void freeVoices() {
   BB_Voice = nullptr;
   BB_VoiceCount = 0;
-  std::vector<std::vector<BB_EntryRecord>>().swap(entryStore);
-  std::vector<BB_VoiceRecord>().swap(voiceStore);
-  std::vector<unsigned char>().swap(voiceActive);
-  std::vector<uint32_t>().swap(noiseDraws);
+  entryStore.reset();
+  voiceStore.reset();
+  voiceActive.reset();
+  noiseDraws.reset();
 }
 
 void rewindCursors() {
@@ -101,24 +109,25 @@ int BB_InitVoices(int count) {
   BB_PauseFlag.store(1, kRelaxed);
   freeVoices();
   if (count < 0) return 0;
-  try {
-    std::vector<BB_VoiceRecord> voices(count);  // value-initialised: every field zero
-    std::vector<std::vector<BB_EntryRecord>> entries(count);
-    std::vector<unsigned char> active(count);
-    std::vector<uint32_t> draws(static_cast<size_t>(count) * 2 * BB_UPDATEPERIOD_SAMPLES);
-    for (BB_VoiceRecord &v : voices) {
-      v.noise_left = 1;
-      v.noise_right = 1;
-    }
-    voiceStore.swap(voices);
-    entryStore.swap(entries);
-    voiceActive.swap(active);
-    noiseDraws.swap(draws);
-  } catch (const std::exception &) {
+  if (count == 0) return 1;
+  const size_t n = static_cast<size_t>(count);
+  auto voices = allocateZeroed<BB_VoiceRecord>(n);
+  auto entries = allocateZeroed<Entries>(n);
+  auto active = allocateZeroed<unsigned char>(n);
+  auto draws = allocateZeroed<uint32_t>(n * 2 * BB_UPDATEPERIOD_SAMPLES);
+  if (!voices || !entries || !active || !draws) {
     errorLine(__LINE__, "Out of memory for voices:", count);
     return 0;
   }
-  BB_Voice = count > 0 ? voiceStore.data() : nullptr;
+  for (size_t i = 0; i < n; ++i) {
+    voices[i].noise_left = 1;
+    voices[i].noise_right = 1;
+  }
+  voiceStore = std::move(voices);
+  entryStore = std::move(entries);
+  voiceActive = std::move(active);
+  noiseDraws = std::move(draws);
+  BB_Voice = voiceStore.get();
   BB_VoiceCount = count;
   return 1;
 }
@@ -130,16 +139,17 @@ int BB_SetupVoice(int voice, int type, int mute, int entryCount) {
   v.mute.store(mute, kRelaxed);
   v.entry_count = 0;
   v.entry = nullptr;
-  std::vector<BB_EntryRecord>().swap(entryStore[voice]);
+  entryStore[voice].reset();
   v.cur_entry = 0;
   if (entryCount < 0) return 0;
-  try {
-    entryStore[voice].resize(entryCount);  // value-initialised: zeroed entries
-  } catch (const std::exception &) {
-    errorLine(__LINE__, "Out of memory for entries:", entryCount);
-    return 0;
+  if (entryCount > 0) {
+    entryStore[voice] = allocateZeroed<BB_EntryRecord>(static_cast<size_t>(entryCount));
+    if (!entryStore[voice]) {
+      errorLine(__LINE__, "Out of memory for entries:", entryCount);
+      return 0;
+    }
   }
-  v.entry = entryCount > 0 ? entryStore[voice].data() : nullptr;
+  v.entry = entryStore[voice].get();
   v.total_duration = 0;
   v.entry_count = entryCount;
   return 1;
