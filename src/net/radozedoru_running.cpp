@@ -62,7 +62,7 @@ void SN_Running_ProcessIncomingData(SN_Friend *friend_) {
 }
 
 uint16_t SN_Running_GetScheduleFingerprint() {
-  uint16_t sum = low16_truncated(static_cast<double>(BB_VoiceCount * BB_Loops.load()) *
+  uint16_t sum = low16_truncated(static_cast<double>(int64_t{BB_VoiceCount} * BB_Loops.load()) *
                                  BB_TotalDuration);
   for (int v = 0; BB_Voice && v < BB_VoiceCount; ++v) {
     const BB_VoiceRecord &voice = BB_Voice[v];
