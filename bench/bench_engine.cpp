@@ -8,7 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -42,11 +46,25 @@ void loadSchedule(double seconds, int loops) {
   BB_PauseFlag.store(0, std::memory_order_release);
 }
 
+// The conversion of one frame as the generator does it: both sums truncated to 16 bits,
+// times the master gains, truncated again, saturating.
+#if defined(__SSE2__)
+inline void convertFrame(int16_t *out, double left, double right, __m128d gains) {
+  const __m128d lo = _mm_set1_pd(-32768.0), hi = _mm_set1_pd(32767.0);
+  __m128d x = _mm_min_pd(_mm_max_pd(_mm_set_pd(right, left), lo), hi);
+  x = _mm_mul_pd(_mm_cvtepi32_pd(_mm_cvttpd_epi32(x)), gains);
+  x = _mm_min_pd(_mm_max_pd(x, lo), hi);
+  const __m128i samples = _mm_cvttpd_epi32(x);
+  const int32_t pair = _mm_cvtsi128_si32(_mm_packs_epi32(samples, samples));
+  std::memcpy(out, &pair, sizeof pair);
+}
+#else
 inline int16_t saturate(double x) {
   x = x > -32768.0 ? x : -32768.0;
   x = x < 32767.0 ? x : 32767.0;
   return static_cast<int16_t>(static_cast<int>(x));
 }
+#endif
 
 void BM_BareLoop(benchmark::State &state) {
   std::vector<int16_t> out(2 * kBlockFrames);
@@ -56,6 +74,9 @@ void BM_BareLoop(benchmark::State &state) {
   volatile double settings[6] = {0.6, 0.6, 0.3, 0.3, 1.0, 1.0};
   const double volL = settings[0], volR = settings[1], nvolL = settings[2], nvolR = settings[3];
   const double gainL = settings[4], gainR = settings[5];
+#if defined(__SSE2__)
+  const __m128d gains = _mm_set_pd(gainR, gainL);
+#endif
   int32_t noiseL = 1, noiseR = 1;
   uint32_t mcgn = 3677, srgn = 127;
   for (auto _ : state) {
@@ -76,8 +97,12 @@ void BM_BareLoop(benchmark::State &state) {
       noiseR = (31 * noiseR + (static_cast<int32_t>(srgn ^ mcgn) >> 15)) >> 5;
       left += noiseL * nvolL;
       right += noiseR * nvolR;
+#if defined(__SSE2__)
+      convertFrame(&out[2 * f], left, right, gains);
+#else
       out[2 * f] = saturate(saturate(left) * gainL);
       out[2 * f + 1] = saturate(saturate(right) * gainR);
+#endif
     }
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();

@@ -2,11 +2,15 @@
 // the WAV stream writer.
 #include "engine/BinauralBeat.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // ---- Globals ------------------------------------------------------------------------------
 
@@ -341,8 +345,7 @@ void updateVoice(int vi, uint32_t &pos, bool muted, bool manual, BlockState &b) 
 // its frames to `left` and `right` in voice order, so every frame's sums are exactly those of
 // mixing frame by frame (and much faster: each voice's state stays in registers).
 struct Mix {
-  double left[BB_UPDATEPERIOD_SAMPLES];
-  double right[BB_UPDATEPERIOD_SAMPLES];
+  double lr[2 * BB_UPDATEPERIOD_SAMPLES];  // left and right sums, frame after frame
 };
 
 void renderBinaural(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(int)) {
@@ -354,8 +357,8 @@ void renderBinaural(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(int
     if (phaseL >= BB_TWO_PI) phaseL -= BB_TWO_PI;
     phaseR += incR;
     if (phaseR >= BB_TWO_PI) phaseR -= BB_TWO_PI;
-    m.left[f] += std::sin(phaseL) * BB_SIN_SCALER * volL;
-    m.right[f] += std::sin(phaseR) * BB_SIN_SCALER * volR;
+    m.lr[2 * f] += std::sin(phaseL) * BB_SIN_SCALER * volL;
+    m.lr[2 * f + 1] += std::sin(phaseR) * BB_SIN_SCALER * volR;
     if (hook && ++v.userfunc_counter >= v.userfunc_period) {
       v.userfunc_counter = 0;
       hook(vi);
@@ -374,8 +377,8 @@ void renderNoise(BB_VoiceRecord &v, int run, Mix &m, Draw draw) {
     // One-pole low-pass: 31/32 of the old value plus 1/32 of white noise in -65536..65535.
     nl = (31 * nl + (static_cast<int32_t>(draw()) >> 15)) >> 5;
     nr = (31 * nr + (static_cast<int32_t>(draw()) >> 15)) >> 5;
-    m.left[f] += nl * volL;
-    m.right[f] += nr * volR;
+    m.lr[2 * f] += nl * volL;
+    m.lr[2 * f + 1] += nr * volR;
   }
   v.noise_left = nl;
   v.noise_right = nr;
@@ -389,9 +392,36 @@ void renderAudioFile(BB_VoiceRecord &v, int run, uint32_t firstPos, uint32_t pos
     if (v.pcm_pos >= v.pcm_count) v.pcm_pos = (f == 0 ? firstPos : pos) % v.pcm_count;
     const uint32_t frame = static_cast<uint32_t>(v.pcm_data[v.pcm_pos++]);
     // The file's samples are used at their own scale.
-    m.left[f] += static_cast<int16_t>(frame >> 16) * v.cur_volume_left;
-    m.right[f] += static_cast<int16_t>(frame & 0xFFFFu) * v.cur_volume_right;
+    m.lr[2 * f] += static_cast<int16_t>(frame >> 16) * v.cur_volume_left;
+    m.lr[2 * f + 1] += static_cast<int16_t>(frame & 0xFFFFu) * v.cur_volume_right;
   }
+}
+
+// The mix of `run` frames to output frames: each sum truncated to 16 bits, times its master
+// gain, truncated again. The gains follow the mix, not the output channel.
+void writeFrames(int16_t *out, const Mix &m, int run, double gainL, double gainR, bool swap) {
+#if defined(__SSE2__)
+  // Both channels of a frame at once, without branches: this loop runs for every frame.
+  const __m128d lo = _mm_set1_pd(-32768.0), hi = _mm_set1_pd(32767.0);
+  const __m128d gains = _mm_set_pd(gainR, gainL);
+  for (int f = 0; f < run; ++f) {
+    __m128d x = _mm_loadu_pd(m.lr + 2 * f);
+    x = _mm_min_pd(_mm_max_pd(x, lo), hi);  // NaN becomes -32768, as in toSample
+    x = _mm_mul_pd(_mm_cvtepi32_pd(_mm_cvttpd_epi32(x)), gains);
+    if (swap) x = _mm_shuffle_pd(x, x, 1);
+    x = _mm_min_pd(_mm_max_pd(x, lo), hi);
+    const __m128i samples = _mm_cvttpd_epi32(x);
+    const int32_t pair = _mm_cvtsi128_si32(_mm_packs_epi32(samples, samples));
+    std::memcpy(out + 2 * f, &pair, sizeof pair);
+  }
+#else
+  for (int f = 0; f < run; ++f) {
+    const int16_t l = toSample(m.lr[2 * f]);
+    const int16_t r = toSample(m.lr[2 * f + 1]);
+    out[2 * f] = swap ? toSample(r * gainR) : toSample(l * gainL);
+    out[2 * f + 1] = swap ? toSample(l * gainL) : toSample(r * gainR);
+  }
+#endif
 }
 
 // Renders `run` frames with the voices (the caller holds BB_VoiceMutex and the engine is not
@@ -432,7 +462,7 @@ int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd) {
   }
 
   Mix m;
-  for (int f = 0; f < run; ++f) m.left[f] = m.right[f] = 0.0;
+  std::fill(m.lr, m.lr + 2 * run, 0.0);
   int noiseRank = 0;
   for (int i = 0; i < b.count; ++i) {
     if (!voiceActive[i]) continue;
@@ -467,16 +497,8 @@ int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd) {
   BB_srgn.store(srgn, kRelaxed);
 
   // Read at every run, so the window's changes are heard within 16 frames.
-  const double gainL = BB_VolumeOverall_left.load(kRelaxed);
-  const double gainR = BB_VolumeOverall_right.load(kRelaxed);
-  const bool swap = BB_StereoSwap.load(kRelaxed) != 0;
-  for (int f = 0; f < run; ++f) {
-    const int16_t l = toSample(m.left[f]);
-    const int16_t r = toSample(m.right[f]);
-    // The gains follow the mix, not the output channel.
-    out[2 * f] = swap ? toSample(r * gainR) : toSample(l * gainL);
-    out[2 * f + 1] = swap ? toSample(l * gainL) : toSample(r * gainR);
-  }
+  writeFrames(out, m, run, BB_VolumeOverall_left.load(kRelaxed),
+              BB_VolumeOverall_right.load(kRelaxed), BB_StereoSwap.load(kRelaxed) != 0);
   BB_InCriticalLoopFlag.store(0, std::memory_order_release);
   return run;
 }
