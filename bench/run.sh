@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in build-bench/ and runs them: repetitions interleaved at random so
-# that a busy machine disturbs all of them alike, each figure the best of its repetitions.
-# Prints the generator's throughput beside the bare loop's and their ratio.
+# Builds the benchmarks in build-bench/ with the build type the program ships with and runs
+# them: repetitions interleaved at random so that a busy machine disturbs all of them alike,
+# each figure the best of its repetitions. Prints the generator's throughput beside the bare
+# loop's and their ratio. Extra arguments go to the benchmark program.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${SONAXIS_BENCH_DIR:-$top/build-bench}
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSONAXIS_TESTS=OFF >/dev/null
+build=$top/build-bench
+cmake -S "$top" -B "$build" -DSONAXIS_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target bench_engine >/dev/null
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT

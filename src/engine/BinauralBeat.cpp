@@ -2,12 +2,12 @@
 // the WAV stream writer.
 #include "engine/BinauralBeat.h"
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -280,7 +280,8 @@ struct BlockState {
 void rewindAfterPass(uint32_t &pos, BlockState &b) {
   BB_CurrentSampleCountLooped.fetch_add(pos, kRelaxed);
   pos = 0;
-  BB_CurrentSampleCount.store(0, kRelaxed);
+  // Position 0, already moved on by the update frame's 16.
+  BB_CurrentSampleCount.store(BB_UPDATEPERIOD_SAMPLES, kRelaxed);
   for (int i = 0; i < b.count; ++i) b.voices[i].cur_entry = 0;
   b.infoBits |= BB_NEWLOOP;
   if (BB_LoopCount.fetch_sub(1) == 1) {
@@ -348,10 +349,24 @@ struct Mix {
   double lr[2 * BB_UPDATEPERIOD_SAMPLES];  // left and right sums, frame after frame
 };
 
-void renderBinaural(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(int)) {
+// A tone. With `kNoise` it also renders `noise`, the only noise voice, when that directly
+// follows the tone: in one loop the noise's serial chain of random numbers runs in the shadow
+// of the sines. The tone's sums still come first in every frame.
+template <bool kNoise>
+void renderTone(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(int),
+                BB_VoiceRecord *noise, uint32_t &mcgn, uint32_t &srgn) {
   double phaseL = v.phase_left, phaseR = v.phase_right;
   const double incL = v.phase_inc_left, incR = v.phase_inc_right;
   const double volL = v.cur_volume_left, volR = v.cur_volume_right;
+  int32_t nl = 0, nr = 0;
+  double noiseL = 0, noiseR = 0;
+  uint32_t mc = mcgn, sr = srgn;
+  if (kNoise) {
+    nl = noise->noise_left;
+    nr = noise->noise_right;
+    noiseL = noise->cur_volume_left;
+    noiseR = noise->cur_volume_right;
+  }
   for (int f = 0; f < run; ++f) {
     phaseL += incL;
     if (phaseL >= BB_TWO_PI) phaseL -= BB_TWO_PI;
@@ -359,6 +374,12 @@ void renderBinaural(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(int
     if (phaseR >= BB_TWO_PI) phaseR -= BB_TWO_PI;
     m.lr[2 * f] += std::sin(phaseL) * BB_SIN_SCALER * volL;
     m.lr[2 * f + 1] += std::sin(phaseR) * BB_SIN_SCALER * volR;
+    if (kNoise) {
+      nl = (31 * nl + (static_cast<int32_t>(nextRand(mc, sr)) >> 15)) >> 5;
+      nr = (31 * nr + (static_cast<int32_t>(nextRand(mc, sr)) >> 15)) >> 5;
+      m.lr[2 * f] += nl * noiseL;
+      m.lr[2 * f + 1] += nr * noiseR;
+    }
     if (hook && ++v.userfunc_counter >= v.userfunc_period) {
       v.userfunc_counter = 0;
       hook(vi);
@@ -366,17 +387,24 @@ void renderBinaural(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(int
   }
   v.phase_left = phaseL;
   v.phase_right = phaseR;
+  if (kNoise) {
+    noise->noise_left = nl;
+    noise->noise_right = nr;
+    mcgn = mc;
+    srgn = sr;
+  }
 }
 
-// `draw` yields the next random number of this voice.
-template <typename Draw>
-void renderNoise(BB_VoiceRecord &v, int run, Mix &m, Draw draw) {
+// A noise voice; `draws(f)` gives its two random numbers for frame f.
+template <typename Draws>
+void renderNoise(BB_VoiceRecord &v, int run, Mix &m, Draws draws) {
   int32_t nl = v.noise_left, nr = v.noise_right;
   const double volL = v.cur_volume_left, volR = v.cur_volume_right;
   for (int f = 0; f < run; ++f) {
+    const auto [r1, r2] = draws(f);
     // One-pole low-pass: 31/32 of the old value plus 1/32 of white noise in -65536..65535.
-    nl = (31 * nl + (static_cast<int32_t>(draw()) >> 15)) >> 5;
-    nr = (31 * nr + (static_cast<int32_t>(draw()) >> 15)) >> 5;
+    nl = (31 * nl + (static_cast<int32_t>(r1) >> 15)) >> 5;
+    nr = (31 * nr + (static_cast<int32_t>(r2) >> 15)) >> 5;
     m.lr[2 * f] += nl * volL;
     m.lr[2 * f + 1] += nr * volR;
   }
@@ -425,19 +453,20 @@ void writeFrames(int16_t *out, const Mix &m, int run, double gainL, double gainR
 }
 
 // Renders `run` frames with the voices (the caller holds BB_VoiceMutex and the engine is not
-// paused). With `update` the first frame is an update frame. Returns the frames rendered: only
-// the update frame when `stopAtEnd` is set and that frame ended the last pass.
-int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd) {
+// paused); with `update` the first frame is an update frame. `completed` tells whether that
+// frame ended the last pass; with `stopAtEnd` the run then ends there. Returns the frames
+// rendered.
+int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd, bool &completed) {
   BlockState b{BB_Voice, BB_VoiceCount, BB_UserFunc, 0};
   BB_InCriticalLoopFlag.store(1, kRelaxed);
 
-  // Mute is read once per voice and run, for the update and the rendering alike.
-  uint32_t firstPos = 0;
-  int noiseVoices = 0;
-  if (update) {
-    firstPos = BB_CurrentSampleCount.load(kRelaxed);  // picks up seeks from other threads
-  }
+  // The position of the run's first frame. An update frame reads it (seeks from other threads
+  // take effect there) and moves it on by 16 in the same step, so no seek gets lost.
+  uint32_t firstPos = update ? BB_CurrentSampleCount.fetch_add(BB_UPDATEPERIOD_SAMPLES, kRelaxed)
+                             : BB_CurrentSampleCount.load(kRelaxed);
   const bool manual = update && BB_ManualFreqOffsetControl.load(kRelaxed) != 0;
+  // Mute is read once per voice and run, for the update and the rendering alike.
+  int noiseVoices = 0;
   for (int i = 0; i < b.count; ++i) {
     BB_VoiceRecord &v = b.voices[i];
     const bool muted = v.mute.load(kRelaxed) != 0;
@@ -445,13 +474,10 @@ int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd) {
     voiceActive[i] = !muted && v.entry_count > 0;
     if (voiceActive[i] && v.type == BB_VOICETYPE_PINKNOISE) ++noiseVoices;
   }
-  if (update) {
-    if (b.infoBits) BB_InfoFlag.fetch_or(b.infoBits);
-    BB_CurrentSampleCount.fetch_add(BB_UPDATEPERIOD_SAMPLES);
-    if (stopAtEnd && (b.infoBits & BB_COMPLETED)) run = 1;
-  }
-  const uint32_t pos = BB_CurrentSampleCount.load(kRelaxed);
-  if (!update) firstPos = pos;
+  if (b.infoBits) BB_InfoFlag.fetch_or(b.infoBits);
+  completed = (b.infoBits & BB_COMPLETED) != 0;
+  if (completed && stopAtEnd) run = 1;
+  const uint32_t pos = update ? firstPos + BB_UPDATEPERIOD_SAMPLES : firstPos;  // the others
 
   // One noise voice draws its numbers as it goes; several take them from draws made up front
   // in frame-by-frame order.
@@ -461,28 +487,35 @@ int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd) {
     for (int i = 0; i < draws; ++i) noiseDraws[i] = nextRand(mcgn, srgn);
   }
 
-  Mix m;
-  std::fill(m.lr, m.lr + 2 * run, 0.0);
+  Mix m{};
   int noiseRank = 0;
   for (int i = 0; i < b.count; ++i) {
     if (!voiceActive[i]) continue;
     BB_VoiceRecord &v = b.voices[i];
     switch (v.type) {
-      case BB_VOICETYPE_BINAURALBEAT:
-        renderBinaural(v, i, run, m, b.hook);
+      case BB_VOICETYPE_BINAURALBEAT: {
+        int next = i + 1;
+        while (next < b.count && !voiceActive[next]) ++next;
+        if (noiseVoices == 1 && next < b.count && b.voices[next].type == BB_VOICETYPE_PINKNOISE) {
+          renderTone<true>(v, i, run, m, b.hook, &b.voices[next], mcgn, srgn);
+          i = next;
+        } else {
+          renderTone<false>(v, i, run, m, b.hook, nullptr, mcgn, srgn);
+        }
         break;
+      }
       case BB_VOICETYPE_PINKNOISE:
         if (noiseVoices == 1) {
-          renderNoise(v, run, m, [&] { return nextRand(mcgn, srgn); });
+          renderNoise(v, run, m, [&](int) {
+            const uint32_t r1 = nextRand(mcgn, srgn);
+            return std::pair<uint32_t, uint32_t>(r1, nextRand(mcgn, srgn));
+          });
         } else {
-          // The k-th of K noise voices takes the pair at 2 (f K + k) in frame f.
-          const uint32_t *draw = &noiseDraws[2 * noiseRank++];
-          const int skip = 2 * (noiseVoices - 1);
-          int taken = 0;
-          renderNoise(v, run, m, [&] {
-            const uint32_t r = *draw++;
-            if (++taken % 2 == 0) draw += skip;
-            return r;
+          // In frame f the k-th of K noise voices takes the pair at 2 (f K + k).
+          const uint32_t *mine = &noiseDraws[2 * noiseRank++];
+          renderNoise(v, run, m, [&](int f) {
+            const uint32_t *pair = mine + 2 * noiseVoices * f;
+            return std::pair<uint32_t, uint32_t>(pair[0], pair[1]);
           });
         }
         break;
@@ -519,9 +552,7 @@ int generate(int16_t *out, int frames, bool stopAtEnd) {
                       BB_Voice && BB_VoiceCount > 0;
     bool completed = false;
     if (live) {
-      const int rendered = renderVoices(out + 2 * done, run, update, stopAtEnd);
-      completed = rendered < run;
-      run = rendered;
+      run = renderVoices(out + 2 * done, run, update, stopAtEnd, completed);
     } else {
       // Paused, empty, or the voices are being replaced: silence, but time goes on.
       std::memset(out + 2 * done, 0, sizeof(int16_t) * 2 * run);

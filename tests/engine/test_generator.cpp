@@ -256,6 +256,25 @@ TEST_F(GeneratorTest, BlockSizeDoesNotChangeTheSound) {
   }
 }
 
+// Two voices mix the same in either order; the generator renders a tone followed by the only
+// noise voice in one loop, and a noise voice followed by a tone one after the other.
+TEST_F(GeneratorTest, ToneAndNoiseSoundTheSameInEitherOrder) {
+  const VoiceSpec tone{BB_VOICETYPE_BINAURALBEAT, {{0.2, 180, 6, 0.7, 0.2}, {0.3, 90, 2, 0.1, 0.8}}};
+  const VoiceSpec noise{BB_VOICETYPE_PINKNOISE, {{0.1, 0, 0, 0.4, 0.6}, {0.4, 0, 0, 0.9, 0.05}}};
+  const VoiceSpec muted{BB_VOICETYPE_BINAURALBEAT, {{0.5, 300, 9, 1, 1}}, 1};
+  auto renderOf = [&](const std::vector<VoiceSpec> &voices) {
+    BB_mcgn = 3677;
+    BB_srgn = 127;
+    loadVoices(voices);
+    alignToUpdate();
+    BB_Reset();
+    return render(30000, 1000);
+  };
+  const std::vector<int16_t> toneFirst = renderOf({tone, muted, noise});
+  EXPECT_EQ(renderOf({noise, muted, tone}), toneFirst);
+  EXPECT_EQ(renderOf({tone, noise}), toneFirst);
+}
+
 TEST_F(GeneratorTest, MutedVoiceIsSilentButFollowsThePosition) {
   loadVoices({{BB_VOICETYPE_BINAURALBEAT, {{1, 100, 4, 1, 1}, {1, 300, 4, 1, 1}}, 1}});
   const std::vector<int16_t> out = render(44132);
