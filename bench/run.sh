@@ -9,11 +9,12 @@ build=$top/build-bench
 cmake -S "$top" -B "$build" -DSONAXIS_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target bench_engine >/dev/null
 json=$(mktemp)
-trap 'rm -f "$json"' EXIT
+log=$(mktemp)
+trap 'rm -f "$json" "$log"' EXIT
 "$build/bench/bench_engine" --benchmark_repetitions="${REPETITIONS:-15}" \
   --benchmark_enable_random_interleaving=true --benchmark_min_time=0.2 \
   --benchmark_report_aggregates_only=true --benchmark_out="$json" \
-  --benchmark_out_format=json "$@" >/dev/null 2>&1
+  --benchmark_out_format=json "$@" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
 python3 - "$json" <<'PY'
 import json, sys
 rows = {b["run_name"]: b["items_per_second"]

@@ -253,8 +253,8 @@ uint32_t nextRand(uint32_t &mcgn, uint32_t &srgn) {
 }
 
 // Truncation toward zero to a 16-bit sample, saturating instead of wrapping: voices may add up
-// beyond full scale, and a wrapped value is a loud click. Branch-free so the output loop stays
-// tight; NaN (from absurd parameters) ends up at -32768 rather than undefined.
+// beyond full scale, and a wrapped value is a loud click. NaN (from absurd parameters) ends up
+// at -32768 rather than undefined.
 inline int16_t toSample(double x) {
   x = x > -32768.0 ? x : -32768.0;
   x = x < 32767.0 ? x : 32767.0;
