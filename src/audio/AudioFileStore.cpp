@@ -4,15 +4,14 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
 
+#include "app/SonaxisMain.h"
 #include "audio/SonaxisAudio.h"
-#include "audio/SoundLog.h"
 #include "engine/BinauralBeat.h"
 
 // Built, searched and freed on the main thread only; the generator reaches the frames through
@@ -70,10 +69,10 @@ int main_CheckSndfileVersion() {
   char version[520] = "";
   sf_command(nullptr, SFC_GET_LIB_VERSION, version, sizeof version);
   if (version[0] != '\0') {
-    SOUND_LOG("Your sndfile version:", version);
+    MAIN_DBG("Your sndfile version:", version);
     return 0;
   }
-  SOUND_ERROR("Couldn't get sndfile version; did you install it?");
+  MAIN_ERR("Couldn't get sndfile version; did you install it?");
   return -1;
 }
 
@@ -89,7 +88,7 @@ int main_LoadSoundFile(const char *filename, int32_t **pcm_data, uint32_t *pcm_c
   if (main_CheckSndfileVersion() != 0) return 1;
   *pcm_data = nullptr;
   *pcm_count = 0;
-  SOUND_LOG("Loading PCM File:", filename);
+  MAIN_DBG("Loading PCM File:", filename);
 
   SF_INFO info{};
   SndfileHandle file(sf_open(filename, SFM_READ, &info));
@@ -99,13 +98,12 @@ int main_LoadSoundFile(const char *filename, int32_t **pcm_data, uint32_t *pcm_c
     return 1;
   }
   if (info.channels < 1 || info.channels > 2) {
-    SOUND_LOG("Error : channels", info.channels);
+    MAIN_DBG("Error : channels", info.channels);
     return 1;
   }
   // The engine counts frames in 32 bits, and an empty file would leave it nothing to loop.
   if (info.frames <= 0 || info.frames > static_cast<sf_count_t>(UINT32_MAX)) {
-    SOUND_LOG("Error : frames", static_cast<unsigned>(std::min<sf_count_t>(
-                                    std::max<sf_count_t>(info.frames, 0), UINT32_MAX)));
+    MAIN_DBG("Error : frames", static_cast<double>(info.frames));
     return 1;
   }
 
@@ -113,22 +111,22 @@ int main_LoadSoundFile(const char *filename, int32_t **pcm_data, uint32_t *pcm_c
   // Left uninitialised on purpose: every element is written by the read below, and untouched
   // pages of a large file cost no memory until then.
   std::unique_ptr<int32_t[]> frames(new (std::nothrow) int32_t[announced]);
-  SOUND_LOG("Channels:", info.channels);
+  MAIN_DBG("Channels:", info.channels);
   if (!frames) return 1;
 
   sf_count_t read;
   if (info.channels == 2) {
-    SOUND_LOG("Reading stereo data");
+    MAIN_DBG("Reading stereo data");
     read = read_stereo(file.get(), frames.get(), announced);
   } else {
-    SOUND_LOG("Reading mono data; converting to stereo");
+    MAIN_DBG("Reading mono data; converting to stereo");
     read = read_mono(file.get(), frames.get(), announced);
   }
   file.reset();
 
-  SOUND_LOG("readcount: ", static_cast<unsigned>(read));
-  SOUND_LOG("framecount: ", static_cast<unsigned>(announced));
-  SOUND_LOG("array sizeof (bytes):", static_cast<unsigned>(announced * 4));
+  MAIN_DBG("readcount: ", static_cast<unsigned>(read));
+  MAIN_DBG("framecount: ", static_cast<unsigned>(announced));
+  MAIN_DBG("array sizeof (bytes):", static_cast<unsigned>(announced * 4));
   if (read <= 0) return 1;
   if (read < announced) {
     // The library delivered less than it announced: keep only what was read, in an array of
@@ -141,7 +139,7 @@ int main_LoadSoundFile(const char *filename, int32_t **pcm_data, uint32_t *pcm_c
   }
   *pcm_count = static_cast<uint32_t>(read);
   *pcm_data = frames.release();
-  SOUND_LOG("array elements: (shorts)", *pcm_count);
+  MAIN_DBG("array elements: (shorts)", *pcm_count);
   return 0;
 }
 
@@ -150,46 +148,46 @@ void main_ProcessAudioFile(const char *filename, int32_t **pcm_data, uint32_t *p
     if (record.filename == filename) {
       *pcm_data = record.pcm_data.get();
       *pcm_count = record.pcm_count;
-      SOUND_LOG("Audio Data already loaded, not loading", filename);
+      MAIN_DBG("Audio Data already loaded, not loading", filename);
       return;
     }
   }
-  SOUND_LOG("Audio Data not already loaded, loading", filename);
+  MAIN_DBG("Audio Data not already loaded, loading", filename);
 
   int32_t *data = nullptr;
   uint32_t count = 0;
   if (main_LoadSoundFile(filename, &data, &count) != 0) {
-    SOUND_ERROR("Did not find valid audio data at:");
-    SOUND_ERROR(filename);
+    MAIN_ERR("Did not find valid audio data at:");
+    MAIN_ERR(filename);
     return;
   }
   std::unique_ptr<int32_t[]> owned(data);
   try {
     main_AudioData.push_back(main_AudioDataRecord{std::move(owned), count, filename});
   } catch (const std::bad_alloc &) {
-    SOUND_ERROR("Did not find valid audio data at:");
-    SOUND_ERROR(filename);
+    MAIN_ERR("Did not find valid audio data at:");
+    MAIN_ERR(filename);
     return;
   }
   main_AudioDataCount = static_cast<int>(main_AudioData.size());
   *pcm_data = data;
   *pcm_count = count;
-  SOUND_LOG("Number of audio files open:", main_AudioDataCount);
+  MAIN_DBG("Number of audio files open:", main_AudioDataCount);
 }
 
 void main_CleanupAudioFileData() {
   // Under the voice exclusion: the generator is never inside a block while the voices are
   // detached and the frames freed.
   std::lock_guard<std::mutex> lock(BB_VoiceMutex);
-  SOUND_LOG("NULL'ing all PCM data in BB, voices:", BB_VoiceCount);
+  MAIN_DBG("NULL'ing all PCM data in BB, voices:", BB_VoiceCount);
   BB_NullAllPCMData();
-  SOUND_LOG("Cleaning up Audio Data, filecount:", main_AudioDataCount);
+  MAIN_DBG("Cleaning up Audio Data, filecount:", main_AudioDataCount);
   for (size_t i = 0; i < main_AudioData.size(); ++i) {
     main_AudioData[i].pcm_count = 0;
-    SOUND_LOG("Cleaning up Audio Data, array", static_cast<int>(i));
+    MAIN_DBG("Cleaning up Audio Data, array", static_cast<int>(i));
     main_AudioData[i].pcm_data.reset();
   }
   main_AudioDataCount = 0;
-  SOUND_LOG("Cleaning up last bit of Audio Data");
+  MAIN_DBG("Cleaning up last bit of Audio Data");
   std::vector<main_AudioDataRecord>().swap(main_AudioData);
 }

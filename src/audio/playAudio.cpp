@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/SonaxisMain.h"
 #include "audio/SonaxisAudio.h"
-#include "audio/SoundLog.h"
 #include "engine/BinauralBeat.h"
 
 // Written by the main thread (open, close); read by the callback, which renders only while it
@@ -17,7 +17,6 @@ namespace {
 
 constexpr double kFrameRate = 44100.0;
 constexpr unsigned long kFramesPerBuffer = 4096;
-constexpr size_t kMessageSize = 520;  // the callers' status buffers hold at least this much
 
 // Opens the output stream on `device`. Device numbers outside the library's range are refused
 // here rather than handed on: PortAudio reads negative numbers as special selectors.
@@ -40,10 +39,10 @@ PaError open_output_stream(int device, PaStream **stream) {
 }  // namespace
 
 int playAudio_SoundInit(char *message) {
-  SOUND_LOG("Starting PortAudio sound");
+  MAIN_DBG("Starting PortAudio sound");
   PaError err = Pa_Initialize();
   if (err != paNoError) {
-    std::snprintf(message, kMessageSize, "Audio System Init: %s", Pa_GetErrorText(err));
+    std::snprintf(message, main_sTmpSize, "Audio System Init: %s", Pa_GetErrorText(err));
     return 1;
   }
   if (playAudio_SoundDevice == playAudio_DefaultDevice) {
@@ -53,10 +52,10 @@ int playAudio_SoundInit(char *message) {
   PaStream *stream = nullptr;
   err = open_output_stream(playAudio_SoundDevice, &stream);
   if (err == paNoError) playAudio_SoundStream.store(stream);
-  std::snprintf(message, kMessageSize, "Init Audio System: %s [device %d]", Pa_GetErrorText(err),
+  std::snprintf(message, main_sTmpSize, "Init Audio System: %s [device %d]", Pa_GetErrorText(err),
                 playAudio_SoundDevice);
   if (err != paNoError) {
-    SOUND_ERROR(message);
+    MAIN_ERR(message);
     return 1;
   }
   return 0;
@@ -75,7 +74,7 @@ double playAudio_SoundLatency() {
 }
 
 int playAudio_SoundCleanup() {
-  SOUND_LOG("Stopping PortAudio sound");
+  MAIN_DBG("Stopping PortAudio sound");
   if (PaStream *stream = playAudio_SoundStream.load()) {
     // Stopping first guarantees that no callback is running once the pointer is cleared.
     if (Pa_IsStreamStopped(stream) == 0) Pa_StopStream(stream);

@@ -2,11 +2,10 @@
 // status bar, or in console mode to the debug log.
 #include "app/SonaxisMain.h"
 #include "audio/SonaxisAudio.h"
-#include "audio/SoundLog.h"
 #include "engine/BinauralBeat.h"
 
 int main_playAudio_SoundInit() {
   const int result = playAudio_SoundInit(main_sTmp);
-  SOUND_LOG(main_sTmp);
+  MAIN_DBG(main_sTmp);
   return result;
 }
