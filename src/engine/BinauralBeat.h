@@ -37,15 +37,16 @@ struct BB_EntryRecord {
   double beatfreq_half, beatfreq_half_end, beatfreq_half_spread;
 };
 
-// One voice and its running state. Only `mute` is written from outside while the generator
-// runs (the voices panel), hence atomic; the generator owns everything else between loads.
+// One voice and its running state. While the generator runs, only `mute` is written from
+// outside without BB_VoiceMutex (the voices panel), hence atomic; the generator owns the rest
+// between loads.
 struct BB_VoiceRecord {
   int type;
   std::atomic<int> mute;
   double total_duration;
   int entry_count;
   int cur_entry;
-  BB_EntryRecord *entry;  // owned by the voice
+  BB_EntryRecord *entry;  // entry_count entries, owned by the engine
   double cur_volume_left, cur_volume_right;
   double manual_beatfreq_half;
   double cur_basefreq, cur_beatfreq;
@@ -70,8 +71,10 @@ struct BB_VoiceRecord {
 // the generator's load is acquire). BB_ResetAllVoices and BB_Reset lock it to move the voices'
 // entry cursors; the audio-file store locks it around BB_NullAllPCMData and its frees.
 // BB_Voice and BB_VoiceCount change only under the mutex: a thread other than the main thread
-// that reads the voices takes it. The single words below are written by one thread and read
-// by others, so they are atomic.
+// that reads the voices takes it. BB_UserFunc runs with the mutex held, so it must not call the
+// functions that take it. The single words below are written by one thread and read by others,
+// so they are atomic; the generator reads the settings once per 16-frame update.
+// BB_DebugFlag and BB_UserFunc are set before the generator starts.
 
 extern BB_VoiceRecord *BB_Voice;       // the voices (main thread, under BB_VoiceMutex)
 extern int BB_VoiceCount;              // number of voices (main thread, under BB_VoiceMutex)
@@ -90,7 +93,7 @@ extern std::atomic<int> BB_ManualFreqOffsetControl; // non-zero: beat from manua
 extern std::atomic<int> BB_WriteStopFlag;           // set to stop a stream or file writer
 extern std::atomic<uint32_t> BB_FileByteCount;      // data bytes for the WAV header
 extern int BB_DebugFlag;                            // the engine's debug log switch
-extern void (*BB_UserSleep)(unsigned long microseconds);  // how callers polling the engine sleep
+extern void (*BB_UserSleep)(unsigned long microseconds);  // start-up's sleep (main_Sleep)
 extern void (*BB_UserFunc)(int voice);              // optional hook at a voice's half beat
 extern std::atomic<uint32_t> BB_mcgn;               // random generator state
 extern std::atomic<uint32_t> BB_srgn;
@@ -98,7 +101,8 @@ extern std::mutex BB_VoiceMutex;  // exclusion between the generator and voice r
 
 // ---- Voices -------------------------------------------------------------------------------
 
-// Replaces any voices by `count` fresh ones; 1 on success, 0 when memory ran out.
+// Pauses the generator and replaces any voices by `count` fresh ones (takes BB_VoiceMutex);
+// 1 on success, 0 when memory ran out (then no voices exist).
 int BB_InitVoices(int count);
 // The loader calls the next four between BB_InitVoices and clearing BB_PauseFlag.
 // Gives a voice its type, mute state and a zeroed array of entries; 1 on success, 0 on failure.
@@ -110,13 +114,13 @@ int BB_CalibrateVoice(int voice);
 int BB_DetermineTotalDuration();
 // Lengthens every shorter voice so all end together; returns how many were lengthened.
 int BB_FixVoiceDurations();
-// Rewinds the engine to the start of the schedule.
+// Rewinds the engine to the start of the schedule (takes BB_VoiceMutex).
 void BB_Reset();
-// Sets every voice's current entry to 0.
+// Sets every voice's current entry to 0 (takes BB_VoiceMutex).
 void BB_ResetAllVoices();
 // Detaches every voice from audio-file data; the caller holds BB_VoiceMutex.
 void BB_NullAllPCMData();
-// Frees all entries and voices.
+// Frees all entries and voices (takes BB_VoiceMutex).
 void BB_CleanupVoices();
 
 // ---- Generator ----------------------------------------------------------------------------
