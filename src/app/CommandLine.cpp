@@ -153,7 +153,14 @@ void main_ParseCmdLine(int argc, char **argv) {
         }
         exitWithShortHelp();
       case '?':
-        if (optopt != 0) std::fprintf(stderr, "Unknown option `-%c'.\n", optopt);
+        // A long option's code is no character: name the word as it was typed instead.
+        if (optopt == kOptionGroup) {
+          std::fputs("Option `--group' takes no argument.\n", stderr);
+        } else if (optopt == 0 || optopt >= kOptionGroup) {
+          std::fprintf(stderr, "Unknown option `%s'.\n", argv[optind - 1]);
+        } else {
+          std::fprintf(stderr, "Unknown option `-%c'.\n", optopt);
+        }
         exitWithShortHelp();
       default:
         exitWithShortHelp();

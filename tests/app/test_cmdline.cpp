@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionError{"UnknownLetter", {"-x"}, "Unknown option `-x'.\n"},
         OptionError{"UnknownLetterInCluster", {"-iox"}, "Unknown option `-x'.\n"},
         OptionError{"UnknownAfterGoodOptions", {"-i", "-d", "-q"}, "Unknown option `-q'.\n"},
-        OptionError{"UnknownLongOption", {"--bogus"}, ""}),
+        OptionError{"UnknownLongOption", {"--bogus"}, "Unknown option `--bogus'.\n"}),
     [](const testing::TestParamInfo<OptionError> &info) { return info.param.name; });
 
 TEST(CommandLine, ProgressAloneIsConsoleModeThatDoesNothing) {

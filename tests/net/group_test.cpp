@@ -154,7 +154,7 @@ TEST(Group, AMemberThatVanishedIsDropped) {
   EXPECT_TRUE(waitFor([&] { return b.logs("Unresponsive, defriending:"); }, 15)) << b.log();
 }
 
-TEST(GroupOptions, WrongJoinAddressesEndWithTheShortHelp) {
+TEST(GroupOptions, WrongUseEndsWithTheShortHelp) {
   struct Case {
     std::vector<std::string> args;
     const char *message;
@@ -166,6 +166,7 @@ TEST(GroupOptions, WrongJoinAddressesEndWithTheShortHelp) {
       {{"-p", "--join", "127.0.0.1:0"}, "Invalid address for `--join': 127.0.0.1:0\n"},
       {{"-p", "--join", "127.0.0.1:71x1"}, "Invalid address for `--join': 127.0.0.1:71x1\n"},
       {{"-p", "--join"}, "Missing argument for `--join'.\n"},
+      {{"-p", "--group=yes"}, "Option `--group' takes no argument.\n"},
   };
   for (const Case &c : cases) {
     ScratchDir dir;
