@@ -23,10 +23,11 @@ constexpr int kMaxMovePasses = 8;
 int box_anchor_x = 0;
 int box_anchor_y = 0;
 
-// Where the grabbed point was taken, relative to its x: the graph's width when a first point
-// was taken by its copy at the right edge, else 0. A drag measures the pointer's movement from
-// there, so the rest of the selection does not jump by the width of the graph.
-double grab_offset_x = 0;
+// Where the pointer stood horizontally at the last press or drag step. A voice's first point
+// never leaves time 0, so its own x says nothing about how far the pointer has gone: a drag by
+// a first point moves the rest of the selection by the pointer's movement since this position
+// instead (starting from the point as drawn, which for its right-edge copy is at the width).
+double grab_x = 0;
 
 bool near(double a, double b) { return std::fabs(a - b) < kHitRadius; }
 
@@ -153,7 +154,7 @@ void press_left(GtkWidget *graph, GdkEventButton *event) {
   const int W = graph_width(graph);
   SG_DataPoint *hit = SG_TestXYForDataPoint(event->x, event->y, W);
   SG_CurrentDataPoint = hit;
-  grab_offset_x = hit && !hit->PrevDataPoint && near(W + hit->x, event->x) ? W : 0;
+  if (hit) grab_x = hit->x + (!hit->PrevDataPoint && near(W + hit->x, event->x) ? W : 0);
   if (hit) {
     SG_BackupDataPoints(graph);
     SG_SelectVoice(hit->parent);
@@ -336,7 +337,9 @@ gboolean SG_motion_notify_event(GtkWidget *graph, GdkEventMotion *event) {
   if (!SG_SelectionBox) {
     SG_DataPoint *grabbed = SG_CurrentDataPoint;
     if (grabbed && selected(grabbed)) {
-      SG_MoveSelectedDataPoints(graph, x - (grabbed->x + grab_offset_x), y - grabbed->y);
+      const double fromX = grabbed->PrevDataPoint ? grabbed->x : grab_x;
+      SG_MoveSelectedDataPoints(graph, x - fromX, y - grabbed->y);
+      grab_x = x;
       SG_DrawGraph(graph);
     }
     return TRUE;

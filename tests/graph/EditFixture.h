@@ -48,6 +48,12 @@ inline double VoiceLength(const SG_Voice *voice) {
   return t;
 }
 
+// Times, durations or values equal up to rounding, element by element.
+inline void ExpectNear(const std::vector<double> &actual, const std::vector<double> &expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 1e-9) << i;
+}
+
 // The graph is one the engine can play: checked on the graph, then by loading it.
 inline void ExpectConsistent() {
   graphtest::ExpectConsistentLinks();
@@ -101,6 +107,15 @@ class EditTest : public graphtest::GraphTest {
 
   GtkWidget *graph() const { return area_->widget(); }
 
+  // Back to an empty graph on the same drawing area, for the next case of a table: no voices,
+  // no snapshot, no clipboard, no grab or box, the flags cleared.
+  void Restart() {
+    graphtest::ResetGraphModule();
+    GdkPixmap *pixmap = gdk_pixmap_new(graph()->window, kW, kH, -1);
+    SG_Init(pixmap);
+    g_object_unref(pixmap);
+  }
+
   // Positions the points in `view`, selects the first voice and clears the change flags, as the
   // window leaves things after loading a schedule.
   void Show(int view) {
@@ -113,25 +128,11 @@ class EditTest : public graphtest::GraphTest {
 
   void Press(guint button, double x, double y, guint state = 0,
              GdkEventType type = GDK_BUTTON_PRESS) {
-    GdkEventButton e = {};
-    e.type = type;
-    e.window = graph()->window;
-    e.send_event = TRUE;
-    e.x = x;
-    e.y = y;
-    e.state = state;
-    e.button = button;
+    GdkEventButton e = ButtonEvent(type, button, x, y, state);
     SG_button_press_event(graph(), &e);
   }
   void Release(guint button, double x, double y, guint state = 0) {
-    GdkEventButton e = {};
-    e.type = GDK_BUTTON_RELEASE;
-    e.window = graph()->window;
-    e.send_event = TRUE;
-    e.x = x;
-    e.y = y;
-    e.state = state;
-    e.button = button;
+    GdkEventButton e = ButtonEvent(GDK_BUTTON_RELEASE, button, x, y, state);
     SG_button_release_event(graph(), &e);
   }
   // Motion with the left button held (the state the window reports during a drag).
@@ -161,6 +162,19 @@ class EditTest : public graphtest::GraphTest {
     Press(1, x, y);
     Press(1, x, y, 0, GDK_2BUTTON_PRESS);
     Release(1, x, y, GDK_BUTTON1_MASK);
+  }
+
+  GdkEventButton ButtonEvent(GdkEventType type, guint button, double x, double y,
+                             guint state) const {
+    GdkEventButton e = {};
+    e.type = type;
+    e.window = graph()->window;
+    e.send_event = TRUE;
+    e.x = x;
+    e.y = y;
+    e.state = state;
+    e.button = button;
+    return e;
   }
 
   std::unique_ptr<graphtest::GraphArea> area_;

@@ -21,11 +21,6 @@ std::vector<double> Starts(const SG_Voice *voice) {
   return out;
 }
 
-void ExpectNear(const std::vector<double> &actual, const std::vector<double> &expected) {
-  ASSERT_EQ(actual.size(), expected.size());
-  for (size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 1e-9) << i;
-}
-
 TEST_F(ClipboardTest, PasteLandsJustBeforeThePointsItWasCopiedFrom) {
   SG_Voice *v = TwoVoices();
   Show(SG_GRAPHTYPE_BEATFREQ);

@@ -17,16 +17,6 @@ std::vector<double> Beats(const SG_Voice *voice) {
   return out;
 }
 
-void ExpectNear(const std::vector<double> &actual, const std::vector<double> &expected) {
-  ASSERT_EQ(actual.size(), expected.size());
-  for (size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 1e-9) << i;
-}
-
-void ClearGraph() {
-  SG_CleanupVoices(SG_FirstVoice);
-  SG_FirstVoice = nullptr;
-}
-
 TEST_F(OpsTest, ReverseMirrorsTheSelectedVoiceBehindItsFirstPoint) {
   const struct {
     const char *name;
@@ -38,7 +28,7 @@ TEST_F(OpsTest, ReverseMirrorsTheSelectedVoiceBehindItsFirstPoint) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    ClearGraph();
+    Restart();
     std::vector<Pt> points;
     for (size_t i = 0; i < c.durations.size(); ++i) points.push_back({c.durations[i], 1.0 + i});
     SG_Voice *other = AddVoice({{7, 1}, {3, 1}});
@@ -86,7 +76,7 @@ TEST_F(OpsTest, InvertTurnsTheShownQuantityUpsideDown) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    ClearGraph();
+    Restart();
     SG_Voice *v = AddVoice({{10, 10, 1, 1}, c.before});
     Show(c.view);
     SG_InvertY(graph());
@@ -136,7 +126,7 @@ TEST_F(OpsTest, AlignUsesTheFirstVoiceWithTwoSelectedPointsHiddenOrNot) {
   EXPECT_NEAR(PointAt(hidden, 1)->beatfreq, 4, 1e-9);
   EXPECT_EQ(States(single), (std::vector<int>{0, 0}));
 
-  ClearGraph();
+  Restart();
   AddVoice({{10, 5, 0.5, 0.5, 100, 1}, {10, 8}});
   AddVoice({{10, 5}, {10, 8, 0.5, 0.5, 100, 1}});
   Show(SG_GRAPHTYPE_BEATFREQ);
@@ -191,7 +181,7 @@ TEST_F(OpsTest, ScaleYMultipliesTheShownValues) {
                {"negative factor gives 0", -1, {0, 0, 10}, 10}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    ClearGraph();
+    Restart();
     SG_Voice *v = AddVoice({{10, 4, 0.5, 0.5, 100, 1}, {10, 6, 0.5, 0.5, 100, 1}, {10, 10}});
     Show(SG_GRAPHTYPE_BEATFREQ);
     SG_ScaleDataPoints_Y(graph(), c.factor);
@@ -209,7 +199,7 @@ TEST_F(OpsTest, ScaleTimeMultipliesTheSelectedDurations) {
   } cases[] = {{0.5, {5, 10, 10}, 25}, {2, {20, 40, 10}, 70}, {-1, {0, 0, 10}, 10}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.factor);
-    ClearGraph();
+    Restart();
     SG_Voice *v = AddVoice({{10, 4, 0.5, 0.5, 100, 1}, {20, 6, 0.5, 0.5, 100, 1}, {10, 10}});
     Show(SG_GRAPHTYPE_BEATFREQ);
     SG_ScaleDataPoints_Time(graph(), c.factor);
@@ -238,7 +228,7 @@ TEST_F(OpsTest, RoundingToMultiplesOfOneOverQ) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    ClearGraph();
+    Restart();
     SG_Voice *v = AddVoice({{10, 1, 0.5, 0.5, 100, 1}, {10, 1, 0.5, 0.5, 100, 0}});
     SG_DataPoint *sel = PointAt(v, 0), *unsel = PointAt(v, 1);
     double *fields[] = {&sel->duration, &sel->volume_left, &sel->volume_right, &sel->basefreq,
@@ -281,7 +271,7 @@ TEST_F(OpsTest, TruncateCutsOrGrowsEveryVoiceToTheEndTime) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    ClearGraph();
+    Restart();
     SG_Voice *three = AddVoice({{10, 1}, {10, 2}, {10, 3}});
     SG_Voice *single = AddVoice({{10, 1}});
     single->hide = 1;  // hidden voices are cut too
@@ -314,7 +304,7 @@ TEST_F(OpsTest, DeleteAllOrSelectedPoints) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    ClearGraph();
+    Restart();
     SG_Voice *v = AddVoice({{5, 1, 0.5, 0.5, 100, c.states[0]},
                             {10, 2, 0.5, 0.5, 100, c.states[1]},
                             {20, 3, 0.5, 0.5, 100, c.states[2]}});

@@ -33,10 +33,7 @@ TEST_F(PointerTest, HitSquareIsStrictlyWithinSixPixels) {
   };
   for (const HitCase &c : cases) {
     SCOPED_TRACE(c.name);
-    graphtest::ResetGraphModule();
-    GdkPixmap *pixmap = gdk_pixmap_new(graph()->window, kW, kH, -1);
-    SG_Init(pixmap);
-    g_object_unref(pixmap);
+    Restart();
     TwoPointVoice();
     Show(SG_GRAPHTYPE_BEATFREQ);
     SG_Voice *v = SG_FirstVoice;
@@ -82,9 +79,7 @@ TEST_F(PointerTest, PressOnPointSelectsWithShiftAndControlRules) {
   };
   for (const ClickCase &c : cases) {
     SCOPED_TRACE(c.name);
-    SG_CleanupVoices(SG_FirstVoice);
-    SG_FirstVoice = nullptr;
-    SG_CleanupBackupData(&SG_UndoRedo);
+    Restart();
     AddVoice({{5}});
     SG_Voice *v = AddVoice({{10, 10, 0.5, 0.5, 100, 1}, {10, 5, 0.5, 0.5, 100, c.p1Before}});
     Show(SG_GRAPHTYPE_BEATFREQ);
@@ -109,9 +104,7 @@ TEST_F(PointerTest, PressOnEmptySpaceSnapshotsAndDeselectsOnlyWithoutModifiers) 
                {"control", GDK_CONTROL_MASK, false}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    SG_CleanupVoices(SG_FirstVoice);
-    SG_FirstVoice = nullptr;
-    SG_CleanupBackupData(&SG_UndoRedo);
+    Restart();
     AddVoice({{10, 10, 0.5, 0.5, 100, 1}, {10, 5, 0.5, 0.5, 100, 1}});
     Show(SG_GRAPHTYPE_BEATFREQ);
     Press(1, 450, 250, c.modifiers);
@@ -144,10 +137,7 @@ TEST_F(PointerTest, DraggingAPointWritesPositionsBackIntoTimesAndValues) {
   };
   for (const DragCase &c : cases) {
     SCOPED_TRACE(c.name);
-    graphtest::ResetGraphModule();
-    GdkPixmap *pixmap = gdk_pixmap_new(graph()->window, kW, kH, -1);
-    SG_Init(pixmap);
-    g_object_unref(pixmap);
+    Restart();
     FourPointVoice();
     Show(SG_GRAPHTYPE_BEATFREQ);
     SG_Voice *v = SG_FirstVoice;
@@ -160,8 +150,7 @@ TEST_F(PointerTest, DraggingAPointWritesPositionsBackIntoTimesAndValues) {
     for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) now.push_back(p);
     ASSERT_EQ(now.size(), c.order.size());
     for (size_t i = 0; i < now.size(); ++i) EXPECT_EQ(now[i], original[c.order[i]]) << i;
-    const std::vector<double> d = Durations(v);
-    for (size_t i = 0; i < d.size(); ++i) EXPECT_NEAR(d[i], c.durations[i], 1e-9) << i;
+    ExpectNear(Durations(v), c.durations);
     EXPECT_NEAR(grabbed->beatfreq, c.beat, 1e-9);
     EXPECT_NEAR(SG_TotalScheduleDuration, c.total, 1e-9);
     EXPECT_EQ(SG_CurrentDataPoint, nullptr);
@@ -199,8 +188,7 @@ TEST_F(PointerTest, VolumeViewStopsAtTopAndBottom) {
   } cases[] = {{"above the top", -50, 1.0}, {"below the bottom", 400, 0.0}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    SG_CleanupVoices(SG_FirstVoice);
-    SG_FirstVoice = nullptr;
+    Restart();
     // Volumes 0.2, 0.4 (left louder: the ratio is kept), 0.6.
     AddVoice({{10, 0, 0.2, 0.2}, {10, 0, 0.4, 0.2}, {10, 0, 0.6, 0.6}});
     Show(SG_GRAPHTYPE_VOLUME);
@@ -232,31 +220,64 @@ TEST_F(PointerTest, DraggingASelectionMovesItAsOneShape) {
   // Grab P2 (already selected: the selection stays) and drag it 60 px right, 30 px down.
   Drag(300, 75, 360, 105);
   EXPECT_EQ(States(v), (std::vector<int>{0, 1, 1, 0}));
-  const std::vector<double> d = Durations(v);
-  EXPECT_NEAR(d[0], 14, 1e-9);
-  EXPECT_NEAR(d[1], 10, 1e-9);
-  EXPECT_NEAR(d[2], 6, 1e-9);
+  ExpectNear(Durations(v), {14, 10, 6, 10});
   EXPECT_NEAR(PointAt(v, 1)->beatfreq, 3.2, 1e-9);
   EXPECT_NEAR(PointAt(v, 2)->beatfreq, 5.2, 1e-9);
   EXPECT_CONSISTENT();
 }
 
-TEST_F(PointerTest, DragByTheRightEdgeCopyMovesTheSelectionByThePointerMovement) {
+TEST_F(PointerTest, DragByAFirstPointMovesTheSelectionByThePointerMovement) {
+  // P0 and P2 selected, P0 grabbed. P0 stays at time 0, so over several motion events the rest
+  // of the selection must follow the pointer's movement, not its distance from time 0 (nor
+  // from the right edge, where P0's copy is drawn).
+  const struct {
+    const char *name;
+    double pressX, step;  // where P0 is taken, and the pointer's movement per motion event
+  } cases[] = {{"by the point itself", 0, 5}, {"by its right-edge copy", kW, -5}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    FourPointVoice();
+    Show(SG_GRAPHTYPE_BEATFREQ);
+    SG_Voice *v = SG_FirstVoice;
+    SG_DataPoint *p0 = PointAt(v, 0), *p2 = PointAt(v, 2);
+    p0->state = p2->state = 1;
+    Press(1, c.pressX, 225);
+    ASSERT_EQ(SG_CurrentDataPoint, p0);
+    for (int i = 1; i <= 3; ++i) Move(c.pressX + i * c.step, 225 - 10 * i);
+    EXPECT_DOUBLE_EQ(p0->x, 0);
+    EXPECT_DOUBLE_EQ(p0->y, 195);
+    EXPECT_DOUBLE_EQ(p2->x, 300 + 3 * c.step);
+    EXPECT_DOUBLE_EQ(p2->y, 45);
+    Release(1, c.pressX + 3 * c.step, 195, GDK_BUTTON1_MASK);
+    EXPECT_NEAR(SG_TotalScheduleDuration, 40, 1e-9);
+    EXPECT_NEAR(StartTime(p2), (300 + 3 * c.step) / 15, 1e-9);
+    EXPECT_CONSISTENT();
+  }
+}
+
+TEST_F(PointerTest, AGrabbedPointDeletedDuringTheDragIsLetGo) {
   FourPointVoice();
   Show(SG_GRAPHTYPE_BEATFREQ);
-  SG_Voice *v = SG_FirstVoice;
-  PointAt(v, 0)->state = 1;
-  PointAt(v, 2)->state = 1;
-  Press(1, 600, 225);  // P0's copy at the right edge
-  ASSERT_EQ(SG_CurrentDataPoint, PointAt(v, 0));
-  Move(590, 200);
-  EXPECT_DOUBLE_EQ(PointAt(v, 0)->x, 0);
-  EXPECT_DOUBLE_EQ(PointAt(v, 0)->y, 200);
-  EXPECT_DOUBLE_EQ(PointAt(v, 2)->x, 290);
-  EXPECT_DOUBLE_EQ(PointAt(v, 2)->y, 50);
-  Release(1, 590, 200, GDK_BUTTON1_MASK);
-  EXPECT_NEAR(SG_TotalScheduleDuration, 40, 1e-9);
-  EXPECT_NEAR(StartTime(PointAt(v, 2)), 290.0 / 15, 1e-9);
+  Press(1, 150, 150);  // grabs P1
+  PointAt(SG_FirstVoice, 2)->state = 1;
+  // The middle button deletes P1 while the left one is still down.
+  Press(2, 150, 150, GDK_BUTTON1_MASK);
+  EXPECT_EQ(SG_CurrentDataPoint, nullptr);
+  Move(200, 100);
+  EXPECT_DOUBLE_EQ(PointAt(SG_FirstVoice, 1)->x, 300) << "nothing is dragged any more";
+  EXPECT_DOUBLE_EQ(PointAt(SG_FirstVoice, 1)->y, 75);
+  Release(1, 200, 100, GDK_BUTTON1_MASK);
+  EXPECT_CONSISTENT();
+
+  // Undo during a drag replaces every point, the grabbed one included.
+  Press(1, 300, 75);
+  ASSERT_NE(SG_CurrentDataPoint, nullptr);
+  SG_RestoreDataPoints(graph(), 0);
+  EXPECT_EQ(SG_CurrentDataPoint, nullptr);
+  Move(350, 100);
+  Release(1, 350, 100, GDK_BUTTON1_MASK);
+  ExpectNear(Durations(SG_FirstVoice), {20, 10, 10});
   EXPECT_CONSISTENT();
 }
 
@@ -274,6 +295,8 @@ TEST_F(PointerTest, RubberBandOnlyAddsOrWithControlRemoves) {
   Release(1, 200, 200, GDK_BUTTON1_MASK);
   EXPECT_EQ(SG_SelectionBox, 0);
   EXPECT_EQ(States(v), (std::vector<int>{0, 1, 1, 0}));
+  area_->Capture();
+  EXPECT_EQ(area_->At(100, 50), graphtest::From16(65000, 65000, 65000)) << "the box is erased";
 
   SG_SelectDataPoints_All(1);
   Press(1, 100, 50, GDK_CONTROL_MASK);
@@ -320,10 +343,7 @@ TEST_F(PointerTest, DoubleClickInsertsInterpolatedPointAtPointerHeight) {
   EXPECT_NEAR(added->beatfreq, 6, 1e-9);
   EXPECT_NEAR(added->volume_left, 0.5, 1e-9);
   EXPECT_EQ(States(v), (std::vector<int>{0, 1, 0}));
-  const std::vector<double> d = Durations(v);
-  EXPECT_NEAR(d[0], 5, 1e-9);
-  EXPECT_NEAR(d[1], 5, 1e-9);
-  EXPECT_NEAR(d[2], 10, 1e-9);
+  ExpectNear(Durations(v), {5, 5, 10});
   EXPECT_EQ(SG_UndoRedo.TotalDataPointCount, 2) << "the snapshot holds the graph before";
   EXPECT_EQ(SG_DataHasChanged, 1);
   EXPECT_CONSISTENT();
@@ -361,9 +381,7 @@ TEST_F(PointerTest, MiddleClickDeletesKeepingOrDroppingTime) {
                {"shift pulls later points earlier", GDK_SHIFT_MASK, {10, 10}}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    SG_CleanupVoices(SG_FirstVoice);
-    SG_FirstVoice = nullptr;
-    SG_CleanupBackupData(&SG_UndoRedo);
+    Restart();
     AddVoice({{10, 10}, {10, 5}, {10, 5}});
     Show(SG_GRAPHTYPE_BEATFREQ);
     Press(2, 200, 150, c.modifiers);
@@ -373,6 +391,18 @@ TEST_F(PointerTest, MiddleClickDeletesKeepingOrDroppingTime) {
     EXPECT_EQ(SG_GraphHasChanged, 1);
     EXPECT_CONSISTENT();
   }
+}
+
+TEST_F(PointerTest, MiddleClickIgnoresHiddenVoicesAndKeepsAVoicesOnlyPoint) {
+  SG_Voice *hidden = AddVoice({{10, 10}, {10, 5}, {10, 5}});  // P1 at (200, 150)
+  hidden->hide = 1;
+  SG_Voice *single = AddVoice({{30, 5}});  // at (0, 150)
+  Show(SG_GRAPHTYPE_BEATFREQ);
+  Press(2, 200, 150);
+  EXPECT_EQ(CountPoints(hidden), 3);
+  Press(2, 0, 150);
+  EXPECT_EQ(CountPoints(single), 1);
+  EXPECT_CONSISTENT();
 }
 
 TEST_F(PointerTest, MiddleClickOnTheRightEdgeCopyDeletesTheFirstPoint) {
@@ -532,8 +562,7 @@ TEST_F(PointerTest, MoveOfASelectionTallerThanTheGraphSettlesAtTheEdges) {
 
 
   // The same through a drag: it ends, and every value is back in range.
-  SG_CleanupVoices(SG_FirstVoice);
-  SG_FirstVoice = nullptr;
+  Restart();
   AddVoice({{10, 0, 1.5, 1.5, 100, 1}, {10, 0, -0.2, -0.2, 100, 1}});
   Show(SG_GRAPHTYPE_VOLUME);
   v = SG_FirstVoice;

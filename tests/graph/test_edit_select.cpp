@@ -31,8 +31,7 @@ TEST_F(SelectTest, IntervalSelectsTheFirstAndEveryNthPoint) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    SG_CleanupVoices(SG_FirstVoice);
-    SG_FirstVoice = nullptr;
+    Restart();
     SG_Voice *v = VoiceWithStates(c.before);
     SG_Voice *hidden = VoiceWithStates(c.before);
     hidden->hide = 1;
@@ -63,8 +62,7 @@ TEST_F(SelectTest, NeighboursSpreadOrShiftTheSelectionByOnePoint) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    SG_CleanupVoices(SG_FirstVoice);
-    SG_FirstVoice = nullptr;
+    Restart();
     SG_Voice *v = VoiceWithStates(c.before);
     SG_Voice *hidden = VoiceWithStates(c.before);
     hidden->hide = 1;
@@ -82,8 +80,7 @@ TEST_F(SelectTest, DurationThresholdSelectsLongerOrShorterPoints) {
   } cases[] = {{10, {0, 1, 1, 1}}, {-10, {1, 1, 0, 1}}, {0, {1, 1, 1, 1}}, {20, {0, 0, 0, 0}}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.threshold);
-    SG_CleanupVoices(SG_FirstVoice);
-    SG_FirstVoice = nullptr;
+    Restart();
     SG_Voice *v = AddVoice({{5, 2}, {10, 4}, {15, 6}, {10, 8}});
     Show(SG_GRAPHTYPE_BEATFREQ);
     SG_SelectDuration(graph(), c.threshold);
@@ -93,8 +90,7 @@ TEST_F(SelectTest, DurationThresholdSelectsLongerOrShorterPoints) {
     EXPECT_CONSISTENT();
   }
   // Points already selected stay selected.
-  SG_CleanupVoices(SG_FirstVoice);
-  SG_FirstVoice = nullptr;
+  Restart();
   SG_Voice *v = AddVoice({{5, 2, 0.5, 0.5, 100, 1}, {10, 4}});
   Show(SG_GRAPHTYPE_BEATFREQ);
   SG_SelectDuration(graph(), 10);
