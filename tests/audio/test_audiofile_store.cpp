@@ -6,48 +6,19 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../app/ConsoleProcess.h"
+#include "SoundFiles.h"
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
 
+using namespace sonaxis_test;
+
 namespace {
-
-// A scratch directory whose files are named as plain strings.
-class TempDir {
- public:
-  std::string file(const std::string &name) const { return (dir_.path() / "").string() + name; }
-
- private:
-  sonaxis_test::ScratchDir dir_;
-};
-
-// Writes interleaved 16-bit samples as an audio file of the given major format.
-void write_sound(const std::string &path, int channels, int rate,
-                 const std::vector<short> &samples, int major = SF_FORMAT_WAV) {
-  SF_INFO info{};
-  info.channels = channels;
-  info.samplerate = rate;
-  info.format = major | SF_FORMAT_PCM_16;
-  SNDFILE *file = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-  ASSERT_EQ(sf_writef_short(file, samples.data(), samples.size() / channels),
-            static_cast<sf_count_t>(samples.size() / channels));
-  sf_close(file);
-}
-
-void write_bytes(const std::string &path, const std::string &bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_bytes(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<uint32_t> elements(const int32_t *data, uint32_t count) {
   std::vector<uint32_t> out;
@@ -62,7 +33,9 @@ class AudioFileStore : public ::testing::Test {
     main_CleanupAudioFileData();
     BB_CleanupVoices();
   }
-  TempDir dir_;
+  // A file in the scratch directory, named as a plain string as voices name their files.
+  std::string file(const std::string &name) const { return (dir_ / name).string(); }
+  ScratchDir dir_;
 };
 
 // ---- Decoding ------------------------------------------------------------------------------
@@ -86,8 +59,8 @@ TEST_F(AudioFileStore, FilesBecomePackedFramesFirstChannelLow) {
   };
   for (const PackCase &c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = dir_.file("pack.wav");
-    write_sound(path, c.channels, c.rate, c.samples);
+    const std::string path = file("pack.wav");
+    writeSound(path, c.channels, c.rate, c.samples);
     int32_t *data = nullptr;
     uint32_t count = 0;
     ASSERT_EQ(main_LoadSoundFile(path.c_str(), &data, &count), 0);
@@ -97,20 +70,20 @@ TEST_F(AudioFileStore, FilesBecomePackedFramesFirstChannelLow) {
 }
 
 TEST_F(AudioFileStore, UnreadableFilesAreRefusedWithNoData) {
-  const std::string good = dir_.file("good.wav");
-  write_sound(good, 2, 44100, std::vector<short>(2000, 5));
-  const std::string whole = read_bytes(good);
+  const std::string good = file("good.wav");
+  writeSound(good, 2, 44100, std::vector<short>(2000, 5));
+  const std::string whole = readFile(good);
 
-  const std::string missing = dir_.file("missing.wav");
-  const std::string garbage = dir_.file("garbage.wav");
-  write_bytes(garbage, "this is not a sound file at all, only some text\n");
-  const std::string cut_header = dir_.file("cut_header.wav");
-  write_bytes(cut_header, whole.substr(0, 30));
-  const std::string empty_data = dir_.file("empty_data.wav");
-  write_sound(empty_data, 2, 44100, {});
-  const std::string four_channels = dir_.file("quad.wav");
-  write_sound(four_channels, 4, 44100, {1, 2, 3, 4, 5, 6, 7, 8});
-  const std::string directory = dir_.file("");
+  const std::string missing = file("missing.wav");
+  const std::string garbage = file("garbage.wav");
+  writeFile(garbage, "this is not a sound file at all, only some text\n");
+  const std::string cut_header = file("cut_header.wav");
+  writeFile(cut_header, whole.substr(0, 30));
+  const std::string empty_data = file("empty_data.wav");
+  writeSound(empty_data, 2, 44100, {});
+  const std::string four_channels = file("quad.wav");
+  writeSound(four_channels, 4, 44100, {1, 2, 3, 4, 5, 6, 7, 8});
+  const std::string directory = file("");
 
   const struct {
     const char *name;
@@ -135,16 +108,16 @@ TEST_F(AudioFileStore, TruncatedDataKeepsTheFramesThatWereRead) {
   for (int i = 0; i < 20000; ++i) samples.push_back(static_cast<short>(i * 3 - 30000));
 
   // A WAV cut inside its data: the header still announces all 10000 frames.
-  const std::string wav = dir_.file("cut.wav");
-  write_sound(wav, 2, 44100, samples);
-  const std::string wav_bytes = read_bytes(wav);
-  write_bytes(wav, wav_bytes.substr(0, wav_bytes.size() - 4 * 7000 - 2));
+  const std::string wav = file("cut.wav");
+  writeSound(wav, 2, 44100, samples);
+  const std::string wav_bytes = readFile(wav);
+  writeFile(wav, wav_bytes.substr(0, wav_bytes.size() - 4 * 7000 - 2));
 
   // A FLAC stream cut in half: its stream header announces more frames than can be decoded.
-  const std::string flac = dir_.file("cut.flac");
-  write_sound(flac, 2, 44100, samples, SF_FORMAT_FLAC);
-  const std::string flac_bytes = read_bytes(flac);
-  write_bytes(flac, flac_bytes.substr(0, flac_bytes.size() / 2));
+  const std::string flac = file("cut.flac");
+  writeSound(flac, 2, 44100, samples, SF_FORMAT_FLAC);
+  const std::string flac_bytes = readFile(flac);
+  writeFile(flac, flac_bytes.substr(0, flac_bytes.size() / 2));
 
   for (const std::string &path : {wav, flac}) {
     SCOPED_TRACE(path);
@@ -164,8 +137,8 @@ TEST_F(AudioFileStore, TruncatedDataKeepsTheFramesThatWereRead) {
 // ---- The store -----------------------------------------------------------------------------
 
 TEST_F(AudioFileStore, SameNameIsReadOnceAndSharedAcrossLoads) {
-  const std::string path = dir_.file("loop.wav");
-  write_sound(path, 1, 44100, {1, 2, 3});
+  const std::string path = file("loop.wav");
+  writeSound(path, 1, 44100, {1, 2, 3});
 
   ASSERT_EQ(BB_InitVoices(2), 1);
   main_ProcessAudioFile(path.c_str(), &BB_Voice[0].pcm_data, &BB_Voice[0].pcm_count);
@@ -177,7 +150,7 @@ TEST_F(AudioFileStore, SameNameIsReadOnceAndSharedAcrossLoads) {
   int32_t *first = BB_Voice[0].pcm_data;
 
   // A changed file keeps its old data: the next engine load reuses the cached frames.
-  write_sound(path, 1, 44100, {9, 9, 9, 9, 9});
+  writeSound(path, 1, 44100, {9, 9, 9, 9, 9});
   ASSERT_EQ(BB_InitVoices(1), 1);
   main_ProcessAudioFile(path.c_str(), &BB_Voice[0].pcm_data, &BB_Voice[0].pcm_count);
   EXPECT_EQ(main_AudioDataCount, 1);
@@ -185,7 +158,7 @@ TEST_F(AudioFileStore, SameNameIsReadOnceAndSharedAcrossLoads) {
   EXPECT_EQ(BB_Voice[0].pcm_count, 3u);
 
   // The key is the name exactly as given, so another spelling of the same path is read again.
-  const std::string other = dir_.file("./loop.wav");
+  const std::string other = file("./loop.wav");
   int32_t *data = nullptr;
   uint32_t count = 0;
   main_ProcessAudioFile(other.c_str(), &data, &count);
@@ -195,7 +168,7 @@ TEST_F(AudioFileStore, SameNameIsReadOnceAndSharedAcrossLoads) {
 }
 
 TEST_F(AudioFileStore, FailedFileIsNotRecordedAndIsTriedAgain) {
-  const std::string path = dir_.file("later.wav");
+  const std::string path = file("later.wav");
   int32_t *data = nullptr;
   uint32_t count = 0;
   testing::internal::CaptureStderr();
@@ -207,7 +180,7 @@ TEST_F(AudioFileStore, FailedFileIsNotRecordedAndIsTriedAgain) {
   EXPECT_NE(err.find("#Error# Did not find valid audio data at:\n"), std::string::npos) << err;
   EXPECT_NE(err.find("#Error# " + path + "\n"), std::string::npos) << err;
 
-  write_sound(path, 2, 44100, {4, 5});
+  writeSound(path, 2, 44100, {4, 5});
   main_ProcessAudioFile(path.c_str(), &data, &count);
   EXPECT_EQ(main_AudioDataCount, 1);
   ASSERT_NE(data, nullptr);
@@ -215,9 +188,9 @@ TEST_F(AudioFileStore, FailedFileIsNotRecordedAndIsTriedAgain) {
 }
 
 TEST_F(AudioFileStore, CleanupDetachesVoicesAndEmptiesTheStore) {
-  const std::string a = dir_.file("a.wav"), b = dir_.file("b.wav");
-  write_sound(a, 1, 44100, {1});
-  write_sound(b, 2, 44100, {1, 2, 3, 4});
+  const std::string a = file("a.wav"), b = file("b.wav");
+  writeSound(a, 1, 44100, {1});
+  writeSound(b, 2, 44100, {1, 2, 3, 4});
   ASSERT_EQ(BB_InitVoices(2), 1);
   main_ProcessAudioFile(a.c_str(), &BB_Voice[0].pcm_data, &BB_Voice[0].pcm_count);
   main_ProcessAudioFile(b.c_str(), &BB_Voice[1].pcm_data, &BB_Voice[1].pcm_count);
@@ -282,10 +255,10 @@ std::vector<short> render(size_t frames) {
 }
 
 TEST_F(AudioFileStore, StereoSecondChannelFeedsLeftFirstFeedsRight) {
-  const std::string path = dir_.file("pair.wav");
-  write_sound(path, 2, 44100, {100, -100});
-  const std::string mono = dir_.file("mono.wav");
-  write_sound(mono, 1, 44100, {1000, -2});
+  const std::string path = file("pair.wav");
+  writeSound(path, 2, 44100, {100, -100});
+  const std::string mono = file("mono.wav");
+  writeSound(mono, 1, 44100, {1000, -2});
   const struct {
     const char *name;
     std::string path;
@@ -308,8 +281,8 @@ TEST_F(AudioFileStore, FileOfOneSecondIsHeardTenTimesAndRestartsOnWrap) {
   // A ramp, so that every output frame tells which file frame it played.
   std::vector<short> samples(44100);
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<short>(i - 22050);
-  const std::string path = dir_.file("second.wav");
-  write_sound(path, 1, 44100, samples);
+  const std::string path = file("second.wav");
+  writeSound(path, 1, 44100, samples);
 
   BB_Loops = 2;
   load_file_voice(path, 10.0, 1.0, 1.0);
@@ -334,6 +307,37 @@ TEST_F(AudioFileStore, FileOfOneSecondIsHeardTenTimesAndRestartsOnWrap) {
   EXPECT_EQ(starts + 1, 10);
   EXPECT_EQ(out[2 * wrap] + 22050, 0);  // the new pass plays the file from its start
   EXPECT_EQ(out[2 * (wrap + 1)] + 22050, 1);
+}
+
+// ---- Freeing while the generator plays -----------------------------------------------------
+
+// The store is emptied on the main thread while an audio thread renders the file's voice: the
+// frames must never be freed under the generator's feet (a use after free or a race under
+// the sanitizers when the cleanup does not take the voice exclusion).
+TEST_F(AudioFileStore, CleanupWhileTheGeneratorPlaysTheFile) {
+  std::vector<short> samples(4096);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<short>(i);
+  const std::string path = file("playing.wav");
+  writeSound(path, 1, 44100, samples);
+
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    short buffer[2 * 256];
+    while (!stop.load()) BB_MainLoop(buffer, sizeof buffer);
+  });
+  BB_Loops = 0;
+  for (int round = 0; round < 100; ++round) {
+    load_file_voice(path, 1.0, 1.0, 1.0);
+    ASSERT_EQ(main_AudioDataCount, 1);
+    // Let the generator get into the file before its frames go.
+    const uint32_t published = BB_CurrentSampleCount.load();
+    while (BB_CurrentSampleCount.load() - published < 2 * 256) std::this_thread::yield();
+    main_CleanupAudioFileData();
+    EXPECT_EQ(BB_Voice[0].pcm_data, nullptr);
+  }
+  stop = true;
+  audio.join();
+  EXPECT_EQ(main_AudioDataCount, 0);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // descriptions of its audio-file voices, the loader hands them their frames, and the -o stream
 // carries what is heard.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "../app/ConsoleProcess.h"
+#include "SoundFiles.h"
 
 using namespace sonaxis_test;
 
@@ -43,21 +43,10 @@ void writeVoices(const std::filesystem::path &path, const std::vector<Voice> &vo
   writeFile(path, text.str());
 }
 
-void writeSound(const std::filesystem::path &path, int channels, int rate,
-                const std::vector<short> &samples) {
-  SF_INFO info{};
-  info.channels = channels;
-  info.samplerate = rate;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE *file = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-  sf_writef_short(file, samples.data(), samples.size() / channels);
-  sf_close(file);
-}
-
 std::vector<short> sine(double hz, int rate, int frames) {
   std::vector<short> out(frames);
-  for (int i = 0; i < frames; ++i) out[i] = static_cast<short>(10000 * std::sin(2 * M_PI * hz * i / rate));
+  for (int i = 0; i < frames; ++i)
+    out[i] = static_cast<short>(10000 * std::sin(2 * M_PI * hz * i / rate));
   return out;
 }
 
@@ -67,8 +56,10 @@ struct Render {
   std::string err;
 };
 
-Render renderStream(const ScratchDir &dir, const std::string &schedule) {
-  ConsoleProcess process({"-o", schedule}, dir.path());
+Render renderStream(const ScratchDir &dir, const std::string &schedule,
+                    std::vector<std::string> options = {}) {
+  options.insert(options.end(), {"-o", schedule});
+  ConsoleProcess process(options, dir.path());
   if (!process.waitExit(60)) return {-1, {}, "timed out"};
   const std::string out = process.out();
   Render r{process.exitCode(), {}, process.err()};
@@ -108,6 +99,32 @@ TEST(AudioFileVoices, FilesPlayAtTheScheduleVolumesFromTheirFirstFrame) {
     ASSERT_GE(r.samples.size(), 2u * 44100) << r.err;
     EXPECT_EQ(std::vector<short>(r.samples.begin(), r.samples.begin() + 4), c.frames);
   }
+}
+
+size_t occurrences(const std::string &text, const std::string &what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+TEST(AudioFileVoices, TwoVoicesOfOneFileReadItOnceAndBothPlay) {
+  ScratchDir dir;
+  writeSound(dir / "shared.wav", 1, 44100, {1000, -2000});
+  const std::string path = (dir / "shared.wav").string();
+  writeVoices(dir / "s.sonaxis",
+              {{2, path, 1.0, 0.25, 0.5, 0, 0}, {2, path, 1.0, 0.25, 0.25, 0, 0}});
+  const Render r = renderStream(dir, "s.sonaxis", {"-d"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_GE(r.samples.size(), 4u) << r.err;
+  EXPECT_EQ(occurrences(r.err, "Audio Data not already loaded, loading " + path + "\n"), 1u)
+      << r.err;
+  EXPECT_EQ(occurrences(r.err, "Audio Data already loaded, not loading " + path + "\n"), 1u)
+      << r.err;
+  EXPECT_EQ(occurrences(r.err, "Number of audio files open: "), 1u) << r.err;
+  EXPECT_NE(r.err.find("Number of audio files open: 1\n"), std::string::npos) << r.err;
+  // Both voices play the shared frames: the mixes are the sums of their volumes.
+  EXPECT_EQ(std::vector<short>(r.samples.begin(), r.samples.begin() + 4),
+            (std::vector<short>{500, 750, -1000, -1500}));
 }
 
 TEST(AudioFileVoices, FramesPlayAt44100WhateverTheFileRate) {
