@@ -1,0 +1,189 @@
+// The generator against a literal, frame-by-frame model of its algorithm: every voice updated
+// and mixed in turn within each frame. The engine renders in 16-frame runs, voice by voice; the
+// sound must be the same to the last bit.
+#include "EngineFixture.h"
+
+#include <cmath>
+
+namespace {
+
+using ReferenceTest = EngineTest;
+
+int16_t truncate16(double x) {
+  if (!(x > -32768.0)) return -32768;
+  if (x >= 32767.0) return 32767;
+  return static_cast<int16_t>(x);
+}
+
+// The model works on a copy of the loaded voices and of the engine's running state.
+struct Model {
+  std::vector<BB_VoiceRecord> voices;
+  std::vector<std::vector<BB_EntryRecord>> entries;
+  int countdown = 1;
+  uint32_t pos = 0, looped = 0;
+  int loopCount = 0, info = 0;
+  uint32_t mcgn = 3677, srgn = 127;
+  double gainL = 1, gainR = 1;
+  bool swap = false;
+
+  Model() : voices(BB_VoiceCount) {
+    for (int v = 0; v < BB_VoiceCount; ++v) {
+      const BB_VoiceRecord &from = BB_Voice[v];
+      BB_VoiceRecord &to = voices[v];
+      to.type = from.type;
+      to.mute = from.mute.load();
+      to.entry_count = from.entry_count;
+      to.noise_left = from.noise_left;
+      to.noise_right = from.noise_right;
+      to.pcm_data = from.pcm_data;
+      to.pcm_count = from.pcm_count;
+      entries.emplace_back(from.entry, from.entry + from.entry_count);
+    }
+    loopCount = BB_LoopCount.load();
+  }
+
+  int32_t noise() {
+    srgn ^= srgn >> 15;
+    srgn ^= srgn << 17;
+    mcgn *= 69069u;
+    return static_cast<int32_t>(srgn ^ mcgn);
+  }
+
+  void update(int vi) {
+    BB_VoiceRecord &v = voices[vi];
+    std::vector<BB_EntryRecord> &e = entries[vi];
+    if (v.entry_count == 0) return;
+    while (e[v.cur_entry].start_sample > pos && v.cur_entry > 0) {
+      info |= BB_NEWENTRY;
+      --v.cur_entry;
+    }
+    while (e[v.cur_entry].end_sample < pos) {
+      info |= BB_NEWENTRY;
+      if (++v.cur_entry >= v.entry_count) {
+        looped += pos;
+        pos = 0;
+        for (BB_VoiceRecord &other : voices) other.cur_entry = 0;
+        info |= BB_NEWLOOP;
+        if (--loopCount == 0) info |= BB_COMPLETED;
+        break;
+      }
+    }
+    if (v.mute) return;
+    const BB_EntryRecord &x = e[v.cur_entry];
+    const double f = x.duration == 0 ? 0 : (pos - x.start_sample) / (x.duration * 44100);
+    v.cur_volume_left = x.volume_left + x.volume_left_spread * f;
+    v.cur_volume_right = x.volume_right + x.volume_right_spread * f;
+    if (v.type == BB_VOICETYPE_BINAURALBEAT) {
+      v.cur_basefreq = x.basefreq + x.basefreq_spread * f;
+      const double half = x.beatfreq_half + x.beatfreq_half_spread * f;
+      v.phase_inc_left = (v.cur_basefreq + half) * BB_SAMPLE_FACTOR;
+      v.phase_inc_right = (v.cur_basefreq - half) * BB_SAMPLE_FACTOR;
+    } else if (v.type == BB_VOICETYPE_PCM && v.pcm_data) {
+      v.pcm_pos = pos % v.pcm_count;
+    }
+  }
+
+  void render(BB_VoiceRecord &v, double &L, double &R) {
+    if (v.entry_count == 0) return;
+    if (v.type == BB_VOICETYPE_BINAURALBEAT) {
+      v.phase_left += v.phase_inc_left;
+      if (v.phase_left >= BB_TWO_PI) v.phase_left -= BB_TWO_PI;
+      v.phase_right += v.phase_inc_right;
+      if (v.phase_right >= BB_TWO_PI) v.phase_right -= BB_TWO_PI;
+      L += std::sin(v.phase_left) * 16383 * v.cur_volume_left;
+      R += std::sin(v.phase_right) * 16383 * v.cur_volume_right;
+    } else if (v.type == BB_VOICETYPE_PINKNOISE) {
+      v.noise_left = (31 * v.noise_left + (noise() >> 15)) >> 5;
+      v.noise_right = (31 * v.noise_right + (noise() >> 15)) >> 5;
+      L += v.noise_left * v.cur_volume_left;
+      R += v.noise_right * v.cur_volume_right;
+    } else if (v.type == BB_VOICETYPE_PCM && v.pcm_data) {
+      if (v.pcm_pos >= v.pcm_count) v.pcm_pos = pos % v.pcm_count;
+      const uint32_t frame = static_cast<uint32_t>(v.pcm_data[v.pcm_pos++]);
+      L += static_cast<int16_t>(frame >> 16) * v.cur_volume_left;
+      R += static_cast<int16_t>(frame & 0xFFFF) * v.cur_volume_right;
+    }
+  }
+
+  void frame(int16_t *out) {
+    const bool updating = --countdown == 0;
+    double L = 0, R = 0;
+    for (size_t v = 0; v < voices.size(); ++v) {
+      if (updating) update(static_cast<int>(v));
+      if (!voices[v].mute) render(voices[v], L, R);
+    }
+    const int16_t l = truncate16(L), r = truncate16(R);
+    out[0] = swap ? truncate16(r * gainR) : truncate16(l * gainL);
+    out[1] = swap ? truncate16(l * gainL) : truncate16(r * gainR);
+    if (updating) {
+      countdown = 16;
+      pos += 16;
+    }
+  }
+};
+
+struct ReferenceCase {
+  const char *name;
+  std::vector<VoiceSpec> voices;
+  double gainL, gainR;
+  bool swap;
+};
+
+TEST_F(ReferenceTest, GeneratorEqualsTheFrameByFrameAlgorithm) {
+  const VoiceSpec tone{BB_VOICETYPE_BINAURALBEAT, {{0.2, 180, 6, 0.7, 0.2}, {0.13, 90, 2, 0.1, 0.8}}};
+  const VoiceSpec noise{BB_VOICETYPE_PINKNOISE, {{0.1, 0, 0, 0.4, 0.6}, {0.23, 0, 0, 0.9, 0.05}}};
+  const VoiceSpec file{BB_VOICETYPE_PCM, {{0.33, 0, 0, 0.5, 1.0}}};
+  const VoiceSpec mutedTone{BB_VOICETYPE_BINAURALBEAT, {{0.5, 300, 9, 1, 1}}, 1};
+  const VoiceSpec loudTone{BB_VOICETYPE_BINAURALBEAT, {{0.1, 440, 30, 1, 1}, {0.2, 220, 1, 1, 0.9}}};
+  const ReferenceCase cases[] = {
+      {"a tone and a noise after it", {tone, noise}, 1, 1, false},
+      {"a noise, then a tone", {noise, tone}, 0.8, 0.5, false},
+      {"two noises around a muted tone", {noise, mutedTone, noise, tone}, 1, 1, true},
+      {"tones, noise and an audio file", {tone, file, loudTone, noise}, 0.9, 0.7, false},
+      {"clipping mix", {loudTone, loudTone, noise, loudTone}, 1.3, 1, true},
+  };
+  std::vector<int32_t> audio(1000);
+  for (int i = 0; i < 1000; ++i) audio[i] = static_cast<int32_t>(0x00320000u * i + 7u * i);
+
+  for (const ReferenceCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    BB_Loops = 3;
+    BB_InfoFlag = 0;
+    BB_Reset();
+    BB_mcgn = 3677;
+    BB_srgn = 127;
+    BB_VolumeOverall_left = c.gainL;
+    BB_VolumeOverall_right = c.gainR;
+    BB_StereoSwap = c.swap;
+    loadVoices(c.voices);
+    for (int v = 0; v < BB_VoiceCount; ++v) {
+      if (BB_Voice[v].type == BB_VOICETYPE_PCM) {
+        BB_Voice[v].pcm_data = audio.data();
+        BB_Voice[v].pcm_count = static_cast<uint32_t>(audio.size());
+      }
+    }
+    alignToUpdate();
+    BB_Reset();
+    Model model;
+    model.gainL = c.gainL;
+    model.gainR = c.gainR;
+    model.swap = c.swap;
+
+    const int frames = 50000;  // beyond the third pass, where the engine keeps going
+    const std::vector<int16_t> out = render(frames, 4093);
+    for (int f = 0; f < frames; ++f) {
+      int16_t expected[2];
+      model.frame(expected);
+      ASSERT_EQ(out[2 * f], expected[0]) << "left of frame " << f;
+      ASSERT_EQ(out[2 * f + 1], expected[1]) << "right of frame " << f;
+    }
+    EXPECT_EQ(BB_CurrentSampleCount.load(), model.pos);
+    EXPECT_EQ(BB_CurrentSampleCountLooped.load(), model.looped);
+    EXPECT_EQ(BB_LoopCount.load(), model.loopCount);
+    EXPECT_EQ(BB_InfoFlag.load(), model.info);
+    EXPECT_EQ(BB_mcgn.load(), model.mcgn);
+    EXPECT_EQ(BB_srgn.load(), model.srgn);
+  }
+}
+
+}  // namespace
