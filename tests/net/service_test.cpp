@@ -4,8 +4,6 @@
 #include <arpa/inet.h>
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <memory>
@@ -16,80 +14,13 @@
 
 #include "engine/BinauralBeat.h"
 #include "net/RadozedOru.h"
+#include "LoopbackPeer.h"
 
 namespace {
 
 constexpr int64_t kSecond = 1000000;
 
-// A member played by the test: a UDP socket on 127.0.0.1 that talks to the service.
-class Peer {
- public:
-  explicit Peer(uint32_t id = 0) : id_(id) {
-    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len);
-    port_ = a.sin_port;
-  }
-  ~Peer() { close(fd_); }
-  Peer(const Peer &) = delete;
-  Peer &operator=(const Peer &) = delete;
-
-  uint32_t id() const { return id_; }
-  in_port_t port() const { return port_; }
-
-  // A status packet from this peer; the caller changes what the case needs.
-  SN_CommBuffer packet() const {
-    SN_CommBuffer p{};
-    p.ID = id_;
-    return p;
-  }
-  void send_raw(const void *data, size_t size) const {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = SN_My.Port;
-    sendto(fd_, data, size, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
-  }
-  void send(const SN_CommBuffer &p) const {
-    unsigned char w[SN_COMMBUFFER_SIZE];
-    SN_CommBuffer_Encode(&p, w);
-    send_raw(w, sizeof w);
-  }
-  // The next packet the service sends here, within `ms` milliseconds.
-  bool receive(SN_CommBuffer *p, int ms) const {
-    const int64_t end = g_get_monotonic_time() + int64_t{ms} * 1000;
-    for (int64_t left = ms; left > 0; left = (end - g_get_monotonic_time()) / 1000) {
-      pollfd pfd{fd_, POLLIN, 0};
-      if (poll(&pfd, 1, static_cast<int>(left)) != 1) return false;
-      unsigned char w[64];
-      if (recv(fd_, w, sizeof w, 0) == SN_COMMBUFFER_SIZE) {
-        SN_CommBuffer_Decode(w, p);
-        return true;
-      }
-    }
-    return false;
-  }
-  // Packets that arrive within `ms` milliseconds.
-  int count(int ms) const {
-    int n = 0;
-    SN_CommBuffer p;
-    const int64_t end = g_get_monotonic_time() + int64_t{ms} * 1000;
-    while (g_get_monotonic_time() < end &&
-           receive(&p, static_cast<int>((end - g_get_monotonic_time()) / 1000) + 1)) {
-      ++n;
-    }
-    return n;
-  }
-
- private:
-  uint32_t id_;
-  int fd_ = -1;
-  in_port_t port_ = 0;
-};
+using Peer = sonaxis_test::LoopbackPeer;
 
 // What the service's list holds, read under its lock.
 struct Known {
@@ -246,15 +177,24 @@ TEST_F(Service, AnIntroducedStrangerIsInvited) {
   EXPECT_EQ(invitation.ID, SN_My.ID);
   EXPECT_EQ(known_friends().size(), 1u) << "the stranger becomes a friend only when it answers";
 
-  // A known member or this member itself is not invited again.
+  // No invitation goes to `other` when the introduction names a known ID (the one on record
+  // keeps its address), this member itself, or no address.
   Peer other(7003);
-  p.InviteID = a.id();
-  p.InvitePort = a.port();
-  a.send(p);
-  p.InviteID = SN_My.ID;
-  p.InvitePort = other.port();
-  a.send(p);
+  struct Case {
+    uint32_t id;
+    in_addr_t ip;
+  };
+  for (const Case c : {Case{a.id(), htonl(INADDR_LOOPBACK)}, Case{SN_My.ID, htonl(INADDR_LOOPBACK)},
+                       Case{7004, 0}}) {
+    p.InviteID = c.id;
+    p.InviteIP = c.ip;
+    p.InvitePort = other.port();
+    a.send(p);
+  }
   EXPECT_FALSE(other.receive(&invitation, 1200));
+  const auto list = known_friends();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].port, a.port());
 }
 
 TEST_F(Service, ASilentFriendIsDroppedOnTheSeventhTurn) {
@@ -342,28 +282,35 @@ TEST(ServiceStart, TakesASystemChosenPortWhen7141IsTaken) {
   if (holder >= 0) close(holder);
 }
 
-TEST(ServiceStart, ReceiveWindowLastsItsWholePeriod) {
-  // Ten datagrams inside the window do not shorten it.
+TEST(ServiceStart, ReceiveWindowLastsItsWholePeriodAndReadsEveryPacket) {
   SN_My.Socket = SN_Socket_MakeUDP(0);
   ASSERT_GE(SN_My.Socket, 0);
   sockaddr_in local{};
   socklen_t len = sizeof local;
-  getsockname(SN_My.Socket, reinterpret_cast<sockaddr *>(&local), &len);
+  ASSERT_EQ(getsockname(SN_My.Socket, reinterpret_cast<sockaddr *>(&local), &len), 0);
   SN_My.Port = local.sin_port;
   SN_My.ID = 1;
-  Peer peer;
-  std::thread sender([&peer] {
-    for (int i = 0; i < 10; ++i) {
-      peer.send_raw("x", 1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-  });
-  unsigned char buffer[SN_COMMBUFFER_SIZE];
-  const int64_t start = g_get_monotonic_time();
-  SN_Socket_RecvMessage(SN_My.Socket, buffer, sizeof buffer, 0, 600000);
-  const int64_t took = g_get_monotonic_time() - start;
-  sender.join();
-  EXPECT_GE(took, 600000 - 20000);
+  constexpr int64_t kPeriod = 600000;
+  for (int packets : {0, 1, 10}) {
+    SN_FriendList_DeleteAll();
+    // Each packet comes from a member of its own, so each one read adds a friend.
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (int i = 0; i < packets; ++i) peers.push_back(std::make_unique<Peer>(100 + i));
+    std::thread sender([&peers] {
+      for (const auto &peer : peers) {
+        peer->send(peer->packet());
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      }
+    });
+    unsigned char buffer[SN_COMMBUFFER_SIZE];
+    const int64_t start = g_get_monotonic_time();
+    SN_Socket_RecvMessage(SN_My.Socket, buffer, sizeof buffer, 0, kPeriod);
+    const int64_t took = g_get_monotonic_time() - start;
+    sender.join();
+    EXPECT_GE(took, kPeriod - 20000) << packets << " packets";
+    EXPECT_EQ(SN_FriendList_FriendCount(), packets);
+  }
+  SN_FriendList_DeleteAll();
   close(SN_My.Socket);
   SN_My.Socket = -1;
 }

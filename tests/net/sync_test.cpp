@@ -3,14 +3,13 @@
 #include <arpa/inet.h>
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <vector>
 
 #include "engine/BinauralBeat.h"
 #include "net/RadozedOru.h"
+#include "LoopbackPeer.h"
 
 namespace {
 
@@ -125,37 +124,8 @@ TEST(SendTiming, LoopCountIsClampedFor16Bits) {
   BB_LoopCount.store(0);
 }
 
-// A plain loopback socket that receives what the module sends.
-class Receiver {
- public:
-  Receiver() {
-    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len);
-    port_ = a.sin_port;
-  }
-  ~Receiver() { close(fd_); }
-  in_port_t port() const { return port_; }
-  bool receive(SN_CommBuffer *p) {
-    pollfd pfd{fd_, POLLIN, 0};
-    if (poll(&pfd, 1, 2000) != 1) return false;
-    unsigned char w[64];
-    if (recv(fd_, w, sizeof w, 0) != SN_COMMBUFFER_SIZE) return false;
-    SN_CommBuffer_Decode(w, p);
-    return true;
-  }
-
- private:
-  int fd_ = -1;
-  in_port_t port_ = 0;
-};
-
 TEST(SendPacket, CarriesTheStateOfThisMember) {
-  Receiver peer;
+  sonaxis_test::LoopbackPeer peer;
   SN_My.Socket = SN_Socket_MakeUDP(0);
   ASSERT_GE(SN_My.Socket, 0);
   SN_My.ID = 424242;
@@ -170,7 +140,7 @@ TEST(SendPacket, CarriesTheStateOfThisMember) {
 
   SN_ProcessOutgoingData(f);
   SN_CommBuffer p{};
-  ASSERT_TRUE(peer.receive(&p));
+  ASSERT_TRUE(peer.receive(&p, 2000));
   EXPECT_EQ(p.msgtype, 0);
   EXPECT_EQ(p.ID, 424242u);
   EXPECT_EQ(p.CurrentSampleCount, 88200u);
