@@ -9,17 +9,6 @@
 
 namespace {
 
-// Calls f on every selected point of the visible voices.
-template <typename F>
-void for_selected_visible(F f) {
-  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
-    if (!visible(v)) continue;
-    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
-      if (selected(p)) f(p);
-    }
-  }
-}
-
 int count_points(const SG_Voice *voice) {
   int n = 0;
   for (const SG_DataPoint *p = voice->FirstDataPoint; p; p = p->NextDataPoint) ++n;
@@ -30,18 +19,6 @@ SG_DataPoint *point_at(SG_Voice *voice, int index) {
   SG_DataPoint *p = voice->FirstDataPoint;
   while (p && index-- > 0) p = p->NextDataPoint;
   return p;
-}
-
-// The field numbers of the rounding dialog; NULL for a number outside 0 to 4.
-double *rounding_field(SG_DataPoint *p, int field) {
-  switch (field) {
-    case 0: return &p->duration;
-    case 1: return &p->volume_left;
-    case 2: return &p->volume_right;
-    case 3: return &p->basefreq;
-    case 4: return &p->beatfreq;
-    default: return nullptr;
-  }
 }
 
 bool same_values(const SG_DataPoint *a, const SG_DataPoint *b) {
@@ -165,7 +142,7 @@ void SG_RoundValues_Voice(GtkWidget *graph, SG_Voice *voice, double q, int field
   if (!voice || q <= 0) return;
   for (SG_DataPoint *p = voice->FirstDataPoint; p; p = p->NextDataPoint) {
     if (!selected(p)) continue;
-    double *value = rounding_field(p, field);
+    double *value = value_field(p, field);
     if (!value) return;
     // Nearest multiple of 1/q, halves upwards; nothing here may go below 0.
     *value = std::trunc(*value * q + 0.5) / q;
@@ -186,19 +163,16 @@ void SG_TruncateSchedule(GtkWidget *graph, double endTime) {
   if (endTime < 0) endTime = 0;
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
     double start = 0;
-    SG_DataPoint *p = v->FirstDataPoint;
-    for (; p; p = p->NextDataPoint) {
-      if (start + p->duration >= endTime) {
+    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
+      // The point reaching the end time is cut there; a voice ending before it stretches its
+      // last point to reach it.
+      if (start + p->duration >= endTime || !p->NextDataPoint) {
         p->duration = endTime - start;
         SG_CleanupDataPoints(p->NextDataPoint);  // their time is dropped with them
         p->NextDataPoint = nullptr;
         break;
       }
       start += p->duration;
-      if (!p->NextDataPoint) {
-        p->duration = endTime - (start - p->duration);  // too short: the last point stretches
-        break;
-      }
     }
   }
   SG_ConvertDataToXY(graph);

@@ -28,6 +28,39 @@ inline bool visible(const SG_Voice *voice) { return voice->hide == 0; }
 
 inline bool selected(const SG_DataPoint *point) { return point->state == 1; }
 
+// Calls f on every point of every voice, hidden ones included, in list order.
+template <typename F>
+void for_each_point(F f) {
+  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) f(p);
+  }
+}
+
+// Calls f on every selected point of the visible voices, in list order.
+template <typename F>
+void for_selected_visible(F f) {
+  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+    if (!visible(v)) continue;
+    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
+      if (selected(p)) f(p);
+    }
+  }
+}
+
+// The five values a user edits by number, as the rounding and properties dialogs number them:
+// 0 duration, 1 volume_left, 2 volume_right, 3 basefreq, 4 beatfreq; NULL for any other number.
+constexpr int kValueFields = 5;
+inline double *value_field(SG_DataPoint *p, int field) {
+  switch (field) {
+    case 0: return &p->duration;
+    case 1: return &p->volume_left;
+    case 2: return &p->volume_right;
+    case 3: return &p->basefreq;
+    case 4: return &p->beatfreq;
+    default: return nullptr;
+  }
+}
+
 inline void mark_changed() {
   SG_DataHasChanged = 1;
   SG_GraphHasChanged = 1;

@@ -45,37 +45,31 @@ struct Overshoot {
 // at time 0 and moves only vertically. Returns the overshoot after the shift.
 Overshoot shift_selected(double dx, double dy, double W, double H) {
   Overshoot o;
-  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
-    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
-      if (!selected(p)) continue;
-      p->y += dy;
-      if (p->y < 0) o.top = std::fmin(o.top, p->y);
-      if (p->y > H) o.bottom = std::fmax(o.bottom, p->y - H);
-      if (!p->PrevDataPoint) {
-        p->x = 0;
-        continue;
-      }
-      p->x += dx;
-      if (p->x < 0) o.left = std::fmin(o.left, p->x);
-      if (p->x > W) o.right = std::fmax(o.right, p->x - W);
+  for_each_point([&](SG_DataPoint *p) {
+    if (!selected(p)) return;
+    p->y += dy;
+    if (p->y < 0) o.top = std::fmin(o.top, p->y);
+    if (p->y > H) o.bottom = std::fmax(o.bottom, p->y - H);
+    if (!p->PrevDataPoint) {
+      p->x = 0;
+      return;
     }
-  }
+    p->x += dx;
+    if (p->x < 0) o.left = std::fmin(o.left, p->x);
+    if (p->x > W) o.right = std::fmax(o.right, p->x - W);
+  });
   return o;
 }
 
 // Vertical extent of the selection, to tell whether it can fit between the edges at all.
 double selection_height() {
-  bool any = false;
-  double lo = 0, hi = 0;
-  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
-    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
-      if (!selected(p)) continue;
-      lo = any ? std::fmin(lo, p->y) : p->y;
-      hi = any ? std::fmax(hi, p->y) : p->y;
-      any = true;
-    }
-  }
-  return hi - lo;
+  double lo = HUGE_VAL, hi = -HUGE_VAL;
+  for_each_point([&](const SG_DataPoint *p) {
+    if (!selected(p)) return;
+    lo = std::fmin(lo, p->y);
+    hi = std::fmax(hi, p->y);
+  });
+  return hi > lo ? hi - lo : 0;
 }
 
 // Puts each selected point that moved left in front of the unselected points now to its right.
@@ -118,18 +112,14 @@ void reorder_after_right_move() {
 // and the graph is squeezed so that the farthest point sits on the edge.
 void grow_schedule(double overshoot, double W) {
   const double s = SG_TotalScheduleDuration / W;
-  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
-    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
-      p->duration = p->NextDataPoint ? (p->NextDataPoint->x - p->x) * s : 0.0;
-    }
-  }
+  for_each_point([s](SG_DataPoint *p) {
+    p->duration = p->NextDataPoint ? (p->NextDataPoint->x - p->x) * s : 0.0;
+  });
   SG_TotalScheduleDuration += overshoot * s;
   const double scale = W / SG_TotalScheduleDuration;
-  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
-    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
-      p->x = p->PrevDataPoint ? p->PrevDataPoint->x + p->PrevDataPoint->duration * scale : 0.0;
-    }
-  }
+  for_each_point([scale](SG_DataPoint *p) {
+    p->x = p->PrevDataPoint ? p->PrevDataPoint->x + p->PrevDataPoint->duration * scale : 0.0;
+  });
 }
 
 // A point went above the top edge in a frequency view (top < 0): the scale grows so that it sits
@@ -139,13 +129,11 @@ void grow_frequency_scale(double top, double H) {
   double &maximum = beat ? SG_MaxScheduleBeatfrequency : SG_MaxScheduleBasefrequency;
   const double f = maximum / H;
   maximum = (H - top) * f;
-  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
-    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
-      double &value = beat ? p->beatfreq : p->basefreq;
-      if (selected(p)) value = (H - p->y) * f;
-      p->y = H - value * H / maximum;
-    }
-  }
+  for_each_point([&](SG_DataPoint *p) {
+    double &value = beat ? p->beatfreq : p->basefreq;
+    if (selected(p)) value = (H - p->y) * f;
+    p->y = H - value * H / maximum;
+  });
 }
 
 void press_left(GtkWidget *graph, GdkEventButton *event) {
@@ -220,23 +208,11 @@ void press_middle(GtkWidget *graph, GdkEventButton *event) {
   }
 }
 
-// The five values the properties dialog edits, in one place so both modes treat them alike.
-double &value_field(SG_DataPoint &p, int i) {
-  switch (i) {
-    case 0: return p.duration;
-    case 1: return p.volume_left;
-    case 2: return p.volume_right;
-    case 3: return p.basefreq;
-    default: return p.beatfreq;
-  }
-}
-constexpr int kValueFields = 5;
-
 // The dialog reads an empty entry as -1 ("no value"): in both modes that keeps the point's own
 // value. A negative duration would run time backwards in the engine, so it becomes 0.
 void apply_dialog_answer(SG_DataPoint *p, SG_DataPoint answer) {
   for (int i = 0; i < kValueFields; ++i) {
-    if (value_field(answer, i) != -1) value_field(*p, i) = value_field(answer, i);
+    if (*value_field(&answer, i) != -1) *value_field(p, i) = *value_field(&answer, i);
   }
   if (p->duration < 0) p->duration = 0;
 }
@@ -262,31 +238,22 @@ void press_right(GtkWidget *graph, GdkEventButton *event) {
   // value the selected points share, or -1 where they differ.
   SG_DataPoint tmpl = {};
   bool first = true;
-  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
-    if (!visible(v)) continue;
-    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
-      if (!selected(p)) continue;
-      for (int i = 0; i < kValueFields; ++i) {
-        double &t = value_field(tmpl, i);
-        const double value = value_field(*p, i);
-        if (first) {
-          t = value;
-        } else if (t != value) {
-          t = -1;
-        }
+  for_selected_visible([&](SG_DataPoint *p) {
+    for (int i = 0; i < kValueFields; ++i) {
+      double &t = *value_field(&tmpl, i);
+      const double value = *value_field(p, i);
+      if (first) {
+        t = value;
+      } else if (t != value) {
+        t = -1;
       }
-      first = false;
     }
-  }
+    first = false;
+  });
   tmpl.parent = nullptr;
   if (SG_DataPointPropertiesDialogFunc(graph, &tmpl) != 1) return;
   SG_BackupDataPoints(graph);
-  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
-    if (!visible(v)) continue;
-    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
-      if (selected(p)) apply_dialog_answer(p, tmpl);
-    }
-  }
+  for_selected_visible([&](SG_DataPoint *p) { apply_dialog_answer(p, tmpl); });
   SG_ConvertDataToXY(graph);
   SG_DrawGraph(graph);
   mark_changed();
@@ -410,14 +377,12 @@ void SG_MoveSelectedDataPoints(GtkWidget *graph, double dx, double dy) {
     }
   }
   if (tooTall || !settled) {
-    for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
-      for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
-        if (!selected(p)) continue;
-        if (p->y > H) p->y = H;
-        if (!freq && p->y < 0) p->y = 0;
-        if (p->x < 0) p->x = 0;
-      }
-    }
+    for_each_point([&](SG_DataPoint *p) {
+      if (!selected(p)) return;
+      if (p->y > H) p->y = H;
+      if (!freq && p->y < 0) p->y = 0;
+      if (p->x < 0) p->x = 0;
+    });
   }
 
   if (net < 0) {

@@ -55,9 +55,7 @@ bool select_near(SG_DataPoint *point, double distance) {
 }  // namespace
 
 void SG_DeselectDataPoints() {
-  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
-    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) p->state = 0;
-  }
+  for_each_point([](SG_DataPoint *p) { p->state = 0; });
   SG_GraphHasChanged = 1;
 }
 
