@@ -54,6 +54,10 @@ class Member {
   bool added(int port) const {
     return logs("Adding friend from:\nIP: 127.0.0.1 \t Port: " + std::to_string(port) + " \t");
   }
+  // The fingerprints of every "Same schedule:" line, in order.
+  std::vector<long> sameSchedules() const {
+    return numbersAfter(log(), ": Same schedule: ", "\n");
+  }
   // The values of every "I Follow, sample diff:" line, in order.
   std::vector<long> followDiffs() const {
     return numbersAfter(log(), "I Follow, sample diff: ", "\n");
@@ -97,6 +101,11 @@ TEST(Group, TheJuniorTakesOverTheSeniorsPosition) {
   const int juniorPort = waitForPort(junior);
   ASSERT_NE(juniorPort, 0);
 
+  // Two members on one machine: the one that finds 7141 taken runs on a port of its own.
+  if (seniorPort == 7141) {
+    EXPECT_NE(juniorPort, 7141);
+    EXPECT_TRUE(junior.logs("Socket creation failed: ")) << junior.log();
+  }
   // The handshake: each adds the other under the port it speaks from.
   EXPECT_TRUE(waitFor([&] { return senior.added(juniorPort) && junior.added(seniorPort); }, 5))
       << senior.log() << junior.log();
@@ -108,10 +117,13 @@ TEST(Group, TheJuniorTakesOverTheSeniorsPosition) {
   EXPECT_LT(std::labs(diffs.back()), 44100) << junior.log();
   EXPECT_TRUE(senior.logs("I Lead, sample diff:")) << senior.log();
   EXPECT_FALSE(senior.logs("I Follow")) << senior.log();
-  // Both loaded the default schedule, so their fingerprints agree.
-  EXPECT_TRUE(junior.logs("Same schedule:"));
-  EXPECT_FALSE(junior.logs("NOT Same schedule:"));
-  EXPECT_FALSE(senior.logs("NOT Same schedule:"));
+  // Both loaded the default schedule, so their fingerprints agree, and it has one.
+  EXPECT_FALSE(junior.logs("NOT Same schedule:")) << junior.log();
+  EXPECT_FALSE(senior.logs("NOT Same schedule:")) << senior.log();
+  const std::vector<long> fingerprints = junior.sameSchedules();
+  ASSERT_FALSE(fingerprints.empty()) << junior.log();
+  EXPECT_NE(fingerprints.front(), 0);
+  for (long f : senior.sameSchedules()) EXPECT_EQ(f, fingerprints.front());
 
   // An interrupt stops the service without forcing it, and the player exits normally.
   for (Member *m : {&junior, &senior}) {
