@@ -197,14 +197,24 @@ TEST(ConsolePlayback, ProgressLineIsRepaintedOnRowTwo) {
   ASSERT_TRUE(play.waitExit(60));
   EXPECT_EQ(play.exitCode(), 0);
   const std::string out = play.out(), err = play.err();
-  size_t repaints = 0;
-  for (size_t at = out.find("\033[2;1H"); at != std::string::npos;
-       at = out.find("\033[2;1H", at + 1)) {
-    ++repaints;
-    EXPECT_NE(out.find("\033[K", at), std::string::npos);
+
+  // Standard output holds nothing but repaints: cursor to row 2, the line, erase the rest.
+  const std::string toRow2 = "\033[2;1H", erase = "\033[K";
+  std::vector<std::string> lines;
+  std::string rebuilt;
+  for (size_t at = out.find(toRow2); at != std::string::npos; at = out.find(toRow2, at + 1)) {
+    const size_t text = at + toRow2.size(), end = out.find(erase, text);
+    ASSERT_NE(end, std::string::npos) << out;
+    lines.push_back(out.substr(text, end - text));
+    rebuilt += toRow2 + lines.back() + erase;
   }
-  EXPECT_GE(repaints, 2u) << out;
-  EXPECT_EQ(out.find('\n'), std::string::npos) << "the line is repainted in place";
+  EXPECT_EQ(rebuilt, out);
+  ASSERT_GE(lines.size(), 2u) << out;
+  for (const std::string &line : lines) {
+    EXPECT_EQ(line.rfind("Progress: 0min ", 0), 0u) << line;
+    EXPECT_NE(line.find("(Loop: 1/1)"), std::string::npos) << line;
+  }
+  EXPECT_NE(lines.front(), lines.back()) << "the line does not follow the playback";
   EXPECT_NE(err.find("\033[2J\033[14;1H"), std::string::npos);
   EXPECT_NE(err.rfind("\033[14;1H"), err.find("\033[14;1H")) << "cursor parked at the end";
 }
