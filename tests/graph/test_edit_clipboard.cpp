@@ -38,6 +38,17 @@ TEST_F(ClipboardTest, PasteLandsJustBeforeThePointsItWasCopiedFrom) {
   EXPECT_CONSISTENT();
 }
 
+TEST_F(ClipboardTest, PasteAtTheTimeOfAFirstPointTakesOverItsSegment) {
+  SG_Voice *v = AddVoice({{10, 2, 0.5, 0.5, 100, 1}, {30, 4}});
+  Show(SG_GRAPHTYPE_BEATFREQ);
+  SG_CopySelectedDataPoints(graph());
+  SG_PasteSelectedDataPoints(graph(), 1);
+  ASSERT_EQ(CountPoints(v), 3);
+  ExpectNear(Durations(v), {0, 10, 30});
+  EXPECT_EQ(States(v), (std::vector<int>{0, 1, 0}));
+  EXPECT_CONSISTENT();
+}
+
 TEST_F(ClipboardTest, PasteWithoutDeselectKeepsTheSelection) {
   SG_Voice *v = TwoVoices();
   Show(SG_GRAPHTYPE_BEATFREQ);

@@ -209,6 +209,11 @@ TEST_F(OpsTest, ScaleTimeMultipliesTheSelectedDurations) {
   }
 }
 
+// The rounding dialog's field numbers.
+constexpr double SG_DataPoint::*kRoundedFields[] = {
+    &SG_DataPoint::duration, &SG_DataPoint::volume_left, &SG_DataPoint::volume_right,
+    &SG_DataPoint::basefreq, &SG_DataPoint::beatfreq};
+
 TEST_F(OpsTest, RoundingToMultiplesOfOneOverQ) {
   const struct {
     const char *name;
@@ -224,6 +229,7 @@ TEST_F(OpsTest, RoundingToMultiplesOfOneOverQ) {
       {"right volume to halves", 2, 2, 0.3, 0.5, true},
       {"base to whole Hz", 3, 1, 99.5, 100, true},
       {"field 5 changes nothing", 5, 10, 7.25, 7.25, false},
+      {"field -1 changes nothing", -1, 10, 7.25, 7.25, false},
       {"q 0 changes nothing", 4, 0, 7.25, 7.25, false},
   };
   for (const auto &c : cases) {
@@ -231,17 +237,15 @@ TEST_F(OpsTest, RoundingToMultiplesOfOneOverQ) {
     Restart();
     SG_Voice *v = AddVoice({{10, 1, 0.5, 0.5, 100, 1}, {10, 1, 0.5, 0.5, 100, 0}});
     SG_DataPoint *sel = PointAt(v, 0), *unsel = PointAt(v, 1);
-    double *fields[] = {&sel->duration, &sel->volume_left, &sel->volume_right, &sel->basefreq,
-                        &sel->beatfreq};
-    if (c.field <= 4) *fields[c.field] = c.value;
-    sel->beatfreq = c.field == 4 || c.field == 5 ? c.value : sel->beatfreq;
-    unsel->beatfreq = 7.25;
+    // A field number out of range is watched on the beat frequency.
+    const auto field = kRoundedFields[c.field >= 0 && c.field <= 4 ? c.field : 4];
+    sel->*field = unsel->*field = c.value;
     Show(SG_GRAPHTYPE_BEATFREQ);
     SG_RoundValues_Voice(graph(), v, c.q, c.field);
-    const int shown = c.field <= 4 ? c.field : 4;
-    EXPECT_DOUBLE_EQ(*fields[shown], c.rounded);
-    EXPECT_DOUBLE_EQ(unsel->beatfreq, 7.25) << "only selected points are rounded";
+    EXPECT_DOUBLE_EQ(sel->*field, c.rounded);
+    EXPECT_DOUBLE_EQ(unsel->*field, c.value) << "only selected points are rounded";
     EXPECT_EQ(SG_DataHasChanged, c.changes ? 1 : 0);
+    EXPECT_EQ(SG_GraphHasChanged, c.changes ? 1 : 0);
     EXPECT_CONSISTENT();
   }
 }
@@ -254,7 +258,11 @@ TEST_F(OpsTest, RoundingAllSkipsHiddenVoices) {
   SG_RoundValues_All(graph(), 10, 4);
   EXPECT_DOUBLE_EQ(v->FirstDataPoint->beatfreq, 7.3);
   EXPECT_DOUBLE_EQ(hidden->FirstDataPoint->beatfreq, 7.25);
+
+  SG_DataHasChanged = SG_GraphHasChanged = 0;
   SG_RoundValues_Voice(graph(), nullptr, 10, 4);
+  EXPECT_EQ(SG_DataHasChanged, 0) << "no voice, nothing to round";
+  EXPECT_EQ(SG_GraphHasChanged, 0);
 }
 
 TEST_F(OpsTest, TruncateCutsOrGrowsEveryVoiceToTheEndTime) {

@@ -328,6 +328,10 @@ TEST_F(PointerTest, HandlersDoNothingWithoutAPixmap) {
   EXPECT_EQ(CountPoints(SG_FirstVoice), 4);
   Press(1, 150, 150);
   EXPECT_EQ(SG_CurrentDataPoint, nullptr);
+  EXPECT_EQ(PointAt(SG_FirstVoice, 1)->state, 0);
+  EXPECT_EQ(SG_UndoRedo.DPdata, nullptr);
+  Press(1, 450, 250);
+  EXPECT_EQ(SG_SelectionBox, 0);
 }
 
 TEST_F(PointerTest, DoubleClickInsertsInterpolatedPointAtPointerHeight) {
@@ -530,17 +534,36 @@ TEST_F(PointerTest, DefaultDialogAnswersCancel) {
 }
 
 TEST_F(PointerTest, MoveKeepsTheSelectionsShapeAtTheEdges) {
-  FourPointVoice();
-  Show(SG_GRAPHTYPE_VOLUME);  // y from the louder volume; positions set by hand below
+  // Two selected points 70 px apart (heights set by hand) are moved vertically past an edge:
+  // the whole selection is pushed back, so the gap stays.
+  const struct {
+    const char *name;
+    int view;
+    double ay, by, dy;
+    double ayAfter, byAfter;
+  } cases[] = {
+      {"volume view, over the top", SG_GRAPHTYPE_VOLUME, 30, 100, -50, 0, 70},
+      {"volume view, over the bottom", SG_GRAPHTYPE_VOLUME, 200, 270, 50, 230, 300},
+      {"beat view, over the bottom", SG_GRAPHTYPE_BEATFREQ, 200, 270, 50, 230, 300},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    FourPointVoice();
+    Show(c.view);
+    SG_DataPoint *a = PointAt(SG_FirstVoice, 1), *b = PointAt(SG_FirstVoice, 2);
+    a->state = b->state = 1;
+    a->y = c.ay;
+    b->y = c.by;
+    SG_MoveSelectedDataPoints(graph(), 0, c.dy);
+    EXPECT_DOUBLE_EQ(a->y, c.ayAfter);
+    EXPECT_DOUBLE_EQ(b->y, c.byAfter);
+  }
+
+  // 50 px over the left edge: pushed right as a whole, in the same order.
   SG_Voice *v = SG_FirstVoice;
   SG_DataPoint *a = PointAt(v, 1), *b = PointAt(v, 2);
-  a->state = b->state = 1;
-  a->y = 30;
-  b->y = 100;
-  SG_MoveSelectedDataPoints(graph(), 0, -50);  // 20 px over the top
-  EXPECT_DOUBLE_EQ(a->y, 0);
-  EXPECT_DOUBLE_EQ(b->y, 70);
-  SG_MoveSelectedDataPoints(graph(), -200, 0);  // 50 px over the left edge
+  SG_MoveSelectedDataPoints(graph(), -200, 0);
   EXPECT_DOUBLE_EQ(a->x, 0);
   EXPECT_DOUBLE_EQ(b->x, 150);
   EXPECT_EQ(PointAt(v, 1), a);
@@ -559,7 +582,6 @@ TEST_F(PointerTest, MoveOfASelectionTallerThanTheGraphSettlesAtTheEdges) {
   SG_ConvertYToData_SelectedPoints(graph());
   EXPECT_DOUBLE_EQ(PointAt(v, 0)->volume_left, 1);
   EXPECT_DOUBLE_EQ(PointAt(v, 1)->volume_left, 0);
-
 
   // The same through a drag: it ends, and every value is back in range.
   Restart();
