@@ -50,6 +50,18 @@ struct Free {
 };
 using GCharPtr = std::unique_ptr<gchar, GFree>;
 
+// The five real fields of an entry, in the order the writer puts them on the line (beat
+// frequency before base frequency); `parent` and `state` are the entry's two integers.
+struct RealField {
+  const char *name;
+  double SG_DataPoint::*member;
+};
+constexpr RealField kRealFields[] = {
+    {"duration", &SG_DataPoint::duration},       {"volume_left", &SG_DataPoint::volume_left},
+    {"volume_right", &SG_DataPoint::volume_right}, {"beatfreq", &SG_DataPoint::beatfreq},
+    {"basefreq", &SG_DataPoint::basefreq},
+};
+
 // ---- Numbers --------------------------------------------------------------------------------
 
 // atoi's reading (blanks, sign, digits; no digits gives 0) with saturation instead of the
@@ -68,13 +80,6 @@ double readReal(const char *text) {
   return std::isfinite(v) ? v : 0.0;
 }
 
-void appendReal(std::string &out, double value) {
-  char buffer[G_ASCII_DTOSTR_BUF_SIZE];
-  out += g_ascii_formatd(buffer, sizeof buffer, "%g", value);
-}
-
-void appendInt(std::string &out, long long value) { out += std::to_string(value); }
-
 int clampedDifference(long long a, long long b) {
   const long long d = a > b ? a - b : b - a;
   return d > INT_MAX ? INT_MAX : int(d);
@@ -82,16 +87,25 @@ int clampedDifference(long long a, long long b) {
 
 // ---- Writing --------------------------------------------------------------------------------
 
+// "%g" without the locale: six significant digits, a point in every language.
+void appendReal(std::string &out, double value) {
+  char buffer[G_ASCII_DTOSTR_BUF_SIZE];
+  out += g_ascii_formatd(buffer, sizeof buffer, "%g", value);
+}
+
 // Markup escaping needs valid UTF-8 (a file name in another encoding would otherwise make the
 // whole file unreadable); invalid bytes become replacement characters.
-void appendText(std::string &out, const char *text) {
-  if (text == nullptr) {
-    out += "[none]";
-    return;
-  }
+std::string textOf(const char *text) {
+  if (text == nullptr) return "[none]";
   GCharPtr valid(g_utf8_make_valid(text, -1));
   GCharPtr escaped(g_markup_escape_text(valid.get(), -1));
-  out += escaped.get();
+  return escaped.get();
+}
+
+std::string realOf(double v) {
+  std::string s;
+  appendReal(s, v);
+  return s;
 }
 
 void appendElement(std::string &out, const char *name, const std::string &content) {
@@ -103,18 +117,6 @@ void appendElement(std::string &out, const char *name, const std::string &conten
   out += name;
   out += ">\n";
 }
-
-std::string textOf(const char *text) {
-  std::string s;
-  appendText(s, text);
-  return s;
-}
-std::string realOf(double v) {
-  std::string s;
-  appendReal(s, v);
-  return s;
-}
-std::string intOf(long long v) { return std::to_string(v); }
 
 // The local time in the layout of asctime, always with English names, ending in a line feed.
 std::string asctimeNow() {
@@ -142,41 +144,38 @@ std::string scheduleText(int voices, int points) {
   appendElement(out, "schedule_description", textOf(main_Info_Description));
   appendElement(out, "author", textOf(main_Info_Author));
   appendElement(out, "totaltime", realOf(SG_TotalScheduleDuration));
-  appendElement(out, "voicecount", intOf(voices));
-  appendElement(out, "totalentrycount", intOf(points));
-  appendElement(out, "loops", intOf(BB_Loops.load()));
+  appendElement(out, "voicecount", std::to_string(voices));
+  appendElement(out, "totalentrycount", std::to_string(points));
+  appendElement(out, "loops", std::to_string(BB_Loops.load()));
   appendElement(out, "overallvolume_left", realOf(BB_VolumeOverall_left.load()));
   appendElement(out, "overallvolume_right", realOf(BB_VolumeOverall_right.load()));
-  appendElement(out, "stereoswap", intOf(BB_StereoSwap.load()));
+  appendElement(out, "stereoswap", std::to_string(BB_StereoSwap.load()));
 
   int position = 0;
   for (SG_Voice *voice = SG_FirstVoice; voice != nullptr; voice = voice->NextVoice, ++position) {
-    int count = 0;
-    for (SG_DataPoint *p = voice->FirstDataPoint; p != nullptr; p = p->NextDataPoint) ++count;
+    int count = 0, selected = 0;
+    SG_CountVoiceDPs(voice, &count, &selected);
     out += "<voice>\n";
     appendElement(out, "description", textOf(voice->description));
-    appendElement(out, "id", intOf(position));
-    appendElement(out, "type", intOf(voice->type));
-    appendElement(out, "voice_state", intOf(voice->state));
-    appendElement(out, "voice_hide", intOf(voice->hide));
-    appendElement(out, "voice_mute", intOf(voice->mute));
-    appendElement(out, "entrycount", intOf(count));
+    appendElement(out, "id", std::to_string(position));
+    appendElement(out, "type", std::to_string(voice->type));
+    appendElement(out, "voice_state", std::to_string(voice->state));
+    appendElement(out, "voice_hide", std::to_string(voice->hide));
+    appendElement(out, "voice_mute", std::to_string(voice->mute));
+    appendElement(out, "entrycount", std::to_string(count));
     out += "<entries>\n";
+    const std::string parent = std::to_string(position);
     for (SG_DataPoint *p = voice->FirstDataPoint; p != nullptr; p = p->NextDataPoint) {
       out += "<entry parent=\"";
-      appendInt(out, position);
-      out += "\" duration=\"";
-      appendReal(out, p->duration);
-      out += "\" volume_left=\"";
-      appendReal(out, p->volume_left);
-      out += "\" volume_right=\"";
-      appendReal(out, p->volume_right);
-      out += "\" beatfreq=\"";
-      appendReal(out, p->beatfreq);
-      out += "\" basefreq=\"";
-      appendReal(out, p->basefreq);
+      out += parent;
+      for (const RealField &field : kRealFields) {
+        out += "\" ";
+        out += field.name;
+        out += "=\"";
+        appendReal(out, p->*field.member);
+      }
       out += "\" state=\"";
-      appendInt(out, p->state);
+      out += std::to_string(p->state);
       out += "\"/>\n";
     }
     out += "</entries>\n</voice>\n";
@@ -226,24 +225,21 @@ void replaceFile(const char *filename, const std::string &text) {
   if (!ok) {
     const int error = errno;
     g_unlink(temporary.c_str());
-    MAIN_ERR(("Failed to write file, the old one is kept: " + target + ": " +
-              g_strerror(error)).c_str());
+    MAIN_ERR(exists ? "Failed to write file, the old one is kept:" : "Failed to write file:",
+             (target + ": " + g_strerror(error)).c_str());
   }
 }
 
 // ---- Reading --------------------------------------------------------------------------------
 
-bool isEntryField(const char *name) {
-  static const char *const fields[] = {"parent",       "duration", "volume_left", "volume_right",
-                                       "beatfreq",     "basefreq", "state"};
-  for (const char *field : fields)
-    if (strcmp(name, field) == 0) return true;
-  return false;
-}
-
 SG_Voice *stagedVoice() {
   if (!staged || voiceIndex < 0 || voiceIndex >= SG_UndoRedo.TotalVoiceCount) return nullptr;
   return &SG_UndoRedo.Voice[voiceIndex];
+}
+
+SG_DataPoint *stagedPoint(int index) {
+  if (!staged || index < 0 || index >= SG_UndoRedo.TotalDataPointCount) return nullptr;
+  return &SG_UndoRedo.DPdata[index];
 }
 
 void reportCount(const char *larger, const char *smaller, long long listed, long long actual) {
@@ -335,30 +331,26 @@ void main_XMLWriteFile(const char *filename) {
 }
 
 int main_XMLEventDataParser(const char *name, const char *value, int index) {
-  if (!isEntryField(name)) return 1;
-  if (!staged || index < 0 || index >= SG_UndoRedo.TotalDataPointCount) return 0;
-  SG_DataPoint &point = SG_UndoRedo.DPdata[index];
-  switch (name[0]) {
-    case 'p':  // parent: the voice's position, kept plus one as the record's grouping key
-      point.parent = reinterpret_cast<SG_Voice *>(intptr_t(readInt(value)) + 1);
-      break;
-    case 'd': {
-      // A negative length would put a point before its predecessor; it counts as empty.
-      const double duration = readReal(value);
-      point.duration = duration > 0.0 ? duration : 0.0;
-      break;
-    }
-    case 'v':
-      (name[7] == 'l' ? point.volume_left : point.volume_right) = readReal(value);
-      break;
-    case 'b':
-      (name[1] == 'e' ? point.beatfreq : point.basefreq) = readReal(value);
-      break;
-    case 's':
-      point.state = readInt(value);
-      break;
+  SG_DataPoint *point = stagedPoint(index);  // null: a field outside the staged entries
+  if (strcmp(name, "parent") == 0) {
+    // The voice's position, kept plus one as the record's grouping key.
+    if (point) point->parent = reinterpret_cast<SG_Voice *>(intptr_t(readInt(value)) + 1);
+    return 0;
   }
-  return 0;
+  if (strcmp(name, "state") == 0) {
+    if (point) point->state = readInt(value);
+    return 0;
+  }
+  for (const RealField &field : kRealFields) {
+    if (strcmp(name, field.name) != 0) continue;
+    if (!point) return 0;
+    double v = readReal(value);
+    // A negative length would put a point before its predecessor; it counts as empty.
+    if (field.member == &SG_DataPoint::duration && v < 0.0) v = 0.0;
+    point->*field.member = v;
+    return 0;
+  }
+  return 1;
 }
 
 void main_XMLParser_counter(const char *element, const char *attribute, const char *value) {
@@ -396,42 +388,58 @@ int main_XMLReadFile(const char *filename, GtkWidget *graphView, int merge) {
   main_ParserXML_VoiceCount = 0;
   main_ParserXML_EntryCount = 0;
 
+  // Both passes parse the same bytes, read once: the counts the staging area is sized from
+  // are then those of the text that fills it. A file that cannot be read at all is neither
+  // this format nor the old one.
+  gchar *raw = nullptr;
+  gsize length = 0;
+  GError *error = nullptr;
+  if (!g_file_get_contents(filename, &raw, &length, &error)) {
+    fprintf(stderr, "%s\n", error->message);
+    g_error_free(error);
+    return -1;
+  }
+  const GCharPtr text(raw);
+
   SetUserParserXMLHandler(main_XMLParser_counter);
-  const int counted = ParserXML_parse_file_xml(filename);
-  if (counted != 0) MAIN_DBG("Counting pass failed:", filename);
+  const bool wellFormed = ParserXML_parse_gchararray_xml(text.get(), long(length)) == 0;
+  if (!wellFormed) MAIN_DBG("Counting pass failed:", filename);
   MAIN_DBG("Voices counted:", main_ParserXML_VoiceCount);
   MAIN_DBG("Entries counted:", main_ParserXML_EntryCount);
 
   // The staging area is sized from the true counts before the data pass, so neither the order
-  // of the header elements nor what their counts claim can send data outside it. A file that
-  // cannot be parsed leaves the undo snapshot alone. Entries outside any voice still need a
-  // voice record.
-  staged = false;
+  // of the header elements nor what their counts claim can send data outside it. Text that is
+  // not well formed stages nothing, which leaves the undo snapshot alone. Entries outside any
+  // voice still need a voice record.
   voiceIndex = 0;
   entryIndex = 0;
-  if (counted == 0 && main_ParserXML_EntryCount > 0) {
-    const int voices = main_ParserXML_VoiceCount > 0 ? main_ParserXML_VoiceCount : 1;
-    staged = SG_AllocateBackupData(&SG_UndoRedo, voices, main_ParserXML_EntryCount) == 1;
-    if (!staged) MAIN_ERR((std::string("Not enough memory to read ") + filename).c_str());
-  }
-
-  SetUserParserXMLHandler(main_XMLParser);
-  const int parsed = ParserXML_parse_file_xml(filename);
-  const bool filled = staged;
   staged = false;
-
-  if (parsed == 0) {
-    if (!filled) {
-      // Well formed, but without a single entry: there is nothing to load, and the schedule on
-      // screen stays as it is.
-      MAIN_ERR((std::string("No schedule entries in ") + filename).c_str());
+  if (wellFormed && main_ParserXML_EntryCount > 0) {
+    const int voices = main_ParserXML_VoiceCount > 0 ? main_ParserXML_VoiceCount : 1;
+    if (SG_AllocateBackupData(&SG_UndoRedo, voices, main_ParserXML_EntryCount) != 1) {
+      MAIN_ERR("Not enough memory to read", filename);
       return -1;
     }
-    SG_RestoreDataPoints(graphView, merge);
-    SG_DrawGraph(graphView);
+    staged = true;
+  }
+
+  // The data pass also runs over a damaged text: the part before the damage sets the header
+  // values, and its format-version element tells a damaged schedule from an old text file.
+  SetUserParserXMLHandler(main_XMLParser);
+  const bool parsed = ParserXML_parse_gchararray_xml(text.get(), long(length)) == 0;
+  staged = false;
+
+  if (parsed) {
+    if (main_ParserXML_EntryCount == 0) {
+      // Well formed, but without a single entry: there is nothing to load, and the schedule on
+      // screen stays as it is.
+      MAIN_ERR("No schedule entries in", filename);
+      return -1;
+    }
+    SG_RestoreDataPoints(graphView, merge);  // rebuilds the graph and redraws it
   } else {
     if (main_Sonaxis2File != 0) {
-      MAIN_ERR((std::string("Damaged schedule file, not loaded: ") + filename).c_str());
+      MAIN_ERR("Damaged schedule file, not loaded:", filename);
       return -1;
     }
     // Not this format: try the first generation's plain text. In console mode nobody is

@@ -1,11 +1,10 @@
 // The markup reader's delivery contract: which calls a document produces, in which order.
-#include "files/SonaxisFiles.h"
+#include "files_test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -128,11 +127,9 @@ TEST_F(MarkupReader, OverlongElementNameIsCutToTheBuffer) {
 }
 
 TEST_F(MarkupReader, ReadsFilesAndReportsUnreadableOnes) {
-  const std::string path = ::testing::TempDir() + "markup_reader_test.xml";
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << "<a k=\"v\">text</a>";
-  }
+  const files_test::TempDir dir;
+  const std::string path = dir.file("markup_reader_test.xml");
+  files_test::writeFile(path, "<a k=\"v\">text</a>");
   EXPECT_EQ(ParserXML_parse_file_xml(path.c_str()), 0);
   EXPECT_EQ(calls, (std::vector<std::string>{"a|k|v", "a|-|text", "a|-|-"}));
   std::remove(path.c_str());
@@ -154,6 +151,22 @@ TEST_F(MarkupReader, DefaultHandlerPrintsEachCall) {
             "ParserXML: Element: a, Atribute: x, Value: 1\n"
             "ParserXML: Element: a, Value: hi\n"
             "ParserXML: Element: a, ");
+}
+
+TEST_F(MarkupReader, MainDumpsTheNamedFileThroughTheDefaultHandler) {
+  const files_test::TempDir dir;
+  const std::string path = dir.file("dump.xml");
+  files_test::writeFile(path, "<s><a x=\"1\">hi</a></s>");
+  char program[] = "parserxml";
+  std::string name = path;
+  char *argv[] = {program, &name[0], nullptr};
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(ParserXML_main(2, argv), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "ParserXML: Element: a, Atribute: x, Value: 1\n"
+            "ParserXML: Element: a, Value: hi\n"
+            "ParserXML: Element: a, ParserXML: Element: s, ");
+  EXPECT_EQ(UserParserXMLHandler, &DefaultParserXMLHandler);
 }
 
 TEST_F(MarkupReader, MainNeedsAFileArgument) {

@@ -5,6 +5,7 @@
 
 #include "net/RadozedOru.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace files_test;
@@ -107,8 +108,15 @@ TEST_F(ScheduleReader, DefaultScheduleReadsBackWhole) {
   EXPECT_EQ(BB_Voice[1].type, BB_VOICETYPE_PINKNOISE);
   EXPECT_DOUBLE_EQ(BB_Voice[0].entry[1].beatfreq_half, 6);
   EXPECT_EQ(main_sCurrentSonaxisFilenameAndPath, path);
-  EXPECT_EQ(SN_ScheduleFingerprint, SN_Running_GetScheduleFingerprint());
-  EXPECT_NE(SN_ScheduleFingerprint, 0);
+}
+
+// The fingerprint that other members compare is taken from the engine after the load: for the
+// default schedule 2 voices x 1 loop x 4410 s plus, per entry, the truncated product duration x
+// (type + 1) x base x beat / 2, plus one, kept to 16 bits (worked out from the entry table).
+TEST_F(ScheduleReader, LoadComputesTheScheduleFingerprint) {
+  SN_ScheduleFingerprint = 0;
+  ASSERT_EQ(read(main_DefaultSchedule), 0);
+  EXPECT_EQ(SN_ScheduleFingerprint, 17672);
 }
 
 TEST_F(ScheduleReader, FingerprintIsLoggedWithTheNetworkDebugFlag) {
@@ -357,12 +365,17 @@ TEST_F(ScheduleReader, DamagedFileKeepsWhatItsHeaderSetButNotItsEntries) {
   EXPECT_EQ(graphVoices(), std::vector<Voice>{kBefore});
 }
 
-TEST_F(ScheduleReader, MissingFileChangesNothing) {
+// A file that cannot be read is said so once, in GLib's words, and is not offered to the
+// legacy importer (whose question would make no sense for it).
+TEST_F(ScheduleReader, MissingFileIsReportedOnceAndChangesNothing) {
   buildGraph({kBefore});
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(main_XMLReadFile(dir.file("absent.sonaxis").c_str(), nullptr, 0), -1);
   const std::string e = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(e.find("absent.sonaxis"), std::string::npos) << e;
+  const size_t first = e.find("absent.sonaxis");
+  ASSERT_NE(first, std::string::npos) << e;
+  EXPECT_EQ(e.find("absent.sonaxis", first + 1), std::string::npos) << e;
+  EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
   EXPECT_EQ(graphVoices(), std::vector<Voice>{kBefore});
   EXPECT_TRUE(main_sCurrentSonaxisFilenameAndPath.empty());
 }
