@@ -46,15 +46,16 @@ int main(int argc, char **argv) {
 
   main_ParseCmdLine(argc, argv);
   main_InstallInterruptHandler();
-  main_SetupPathsAndFiles(main_sCurrentSonaxisFilenameAndPath.empty() ? 1 : 0);
+  const bool named = !main_sCurrentSonaxisFilenameAndPath.empty();
+  main_SetupPathsAndFiles(named ? 0 : 1);
   // A named file that does not exist falls back to the default schedule file, and the default
   // file is created only when it is missing too: an existing one is never overwritten here.
-  if (main_TestPathOrFileExistence(main_sCurrentSonaxisFilenameAndPath.c_str()) != 0) {
+  if (named && main_TestPathOrFileExistence(main_sCurrentSonaxisFilenameAndPath.c_str()) != 0) {
     main_sCurrentSonaxisFilenameAndPath.clear();
     main_SetupPathsAndFiles(1);
-    if (main_TestPathOrFileExistence(main_sCurrentSonaxisFilenameAndPath.c_str()) != 0)
-      main_WriteDefaultFile();
   }
+  if (main_TestPathOrFileExistence(main_sCurrentSonaxisFilenameAndPath.c_str()) != 0)
+    main_WriteDefaultFile();
 
   gdk_threads_init();
   gtk_set_locale();
