@@ -21,8 +21,17 @@ constexpr GdkColor kSelectedPointMarker = {0, 65535, 32768, 32768};
 
 constexpr int kLabelFontSize = 6 * PANGO_SCALE;  // 6 points
 
-// A position taken to the nearest whole pixel, halves upwards.
-inline int px(double v) { return static_cast<int>(v + 0.5); }
+// The display takes 16-bit coordinates: a point further off the graph would wrap around and
+// send its lines across it. Far enough out that a clamped line's visible part barely moves.
+constexpr double kFarOff = 30000;
+
+// A position taken to the nearest whole pixel, halves upwards; far-off (and NaN) positions are
+// held at the limit, which also keeps the conversion to int defined.
+inline int px(double v) {
+  if (!(v > -kFarOff)) return static_cast<int>(-kFarOff);
+  if (!(v < kFarOff)) return static_cast<int>(kFarOff);
+  return static_cast<int>(v + 0.5);
+}
 
 // A conversion only knows the four views; anything else falls back to the beat view.
 void check_graph_type() {
@@ -271,13 +280,14 @@ void SG_DrawGrid(GtkWidget *graph, double max, const char *unit) {
   for (double x = q; px(x) < w; x += q) {
     gdk_draw_line(SG_pixmap, SG_gc, px(x), 0, px(x), h);
     time += t;
-    const int n = px(time);
+    // Whole seconds, not pixels: a long schedule runs far beyond the pixel limit.
+    const long long n = static_cast<long long>(std::min(time, 1e15) + 0.5);
     if (n < 60) {
-      snprintf(text, sizeof text, "%ds", n);
+      snprintf(text, sizeof text, "%llds", n);
     } else if (n % 60 == 0) {
-      snprintf(text, sizeof text, "%dm", n / 60);
+      snprintf(text, sizeof text, "%lldm", n / 60);
     } else {
-      snprintf(text, sizeof text, "%dm%ds", n / 60, n % 60);
+      snprintf(text, sizeof text, "%lldm%llds", n / 60, n % 60);
     }
     draw_label(graph, px(x), h - 8, text);
   }

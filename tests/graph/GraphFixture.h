@@ -156,18 +156,36 @@ class GraphArea {
   std::vector<Rgb> pixels_;
 };
 
-// Fixture for every graph test: the toolkit on the X server, and a clean module around each case.
-class GraphTest : public ::testing::Test {
+// Fixture for the cases that use only the model: a clean module around each case, no display.
+class GraphModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetGraphModule(); }
+  void TearDown() override { ResetGraphModule(); }
+};
+
+// Opens the X display for the toolkit. Under a parallel test run many clients connect at once
+// and the server may turn a connection away while its queue of new clients is full, so a
+// refused connection is tried again for a few seconds before the display counts as absent.
+inline bool OpenDisplay() {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (gtk_init_check(nullptr, nullptr)) return true;
+    g_usleep(100 * 1000);
+  }
+  return false;
+}
+
+// Fixture for every graph test that needs widgets: the toolkit on the X server, and a clean
+// module around each case.
+class GraphTest : public GraphModuleTest {
  protected:
   static void SetUpTestSuite() {
-    static const bool ok = gtk_init_check(nullptr, nullptr);
+    static const bool ok = OpenDisplay();
     displayOk_ = ok;
   }
   void SetUp() override {
     ASSERT_TRUE(displayOk_) << "needs an X display: run under xvfb-run";
-    ResetGraphModule();
+    GraphModuleTest::SetUp();
   }
-  void TearDown() override { ResetGraphModule(); }
 
   static inline bool displayOk_ = false;
 };

@@ -309,6 +309,34 @@ TEST_F(GraphVoices, SelectingTheOtherVoiceSwapsLineColours) {
   EXPECT_EQ(area_->At(80, 195), kOtherVoice);
 }
 
+TEST_F(GraphDraw, AShortVoiceStillRunsToTheRightEdge) {
+  SG_GraphType = SG_GRAPHTYPE_BEATFREQ;
+  HiddenScale(600, 10, 100);
+  // 300 seconds of a 600-second schedule: (0,150) -> (200,240), then back to (600,150).
+  AddVoice({{200, 5}, {100, 2}});
+  Draw();
+  EXPECT_EQ(RowsWith(100, kOtherVoice), std::vector<int>{195});
+  EXPECT_EQ(RowsWith(400, kOtherVoice), std::vector<int>{195});
+}
+
+TEST_F(GraphDraw, PointsFarOffTheGraphKeepTheirLinesOffIt) {
+  // 15 pixels a hertz, a point at -2000 Hz lies 30,000 pixels below the bottom edge (more than
+  // the display's 16-bit coordinates hold). Its lines leave through the bottom edge near both
+  // ends of the graph and never reach the upper half.
+  SG_GraphType = SG_GRAPHTYPE_BEATFREQ;
+  HiddenScale(600, 20, 100);
+  AddVoice({{300, 10}, {300, -4000}});
+  Draw();
+  int drawnAbove = 0;
+  for (int y = 0; y < 140; ++y) {
+    for (int x = 0; x < area_->width(); ++x) {
+      if (area_->At(x, y) == kOtherVoice) ++drawnAbove;
+    }
+  }
+  EXPECT_EQ(drawnAbove, 0);
+  EXPECT_EQ(area_->At(0, 160), kOtherVoice);
+}
+
 TEST_F(GraphDraw, DrawingStateIsMadeOnceAndReused) {
   HiddenScale(600, 10, 100);
   Draw();

@@ -8,7 +8,8 @@ using namespace graphtest;
 
 namespace {
 
-class GraphModel : public GraphTest {};
+// The model needs no display: these cases build and walk lists only.
+class GraphModel : public GraphModuleTest {};
 
 std::vector<double> Starts(const SG_Voice *voice) {
   std::vector<double> out;
@@ -95,7 +96,7 @@ struct DeletePointCase {
   std::vector<double> expectedStarts;
 };
 
-class GraphDeletePoint : public GraphTest,
+class GraphDeletePoint : public GraphModuleTest,
                          public testing::WithParamInterface<DeletePointCase> {};
 
 TEST_P(GraphDeletePoint, LeavesTheRightDurations) {
@@ -136,7 +137,7 @@ struct SwapCase {
   std::vector<double> order;
 };
 
-class GraphSwapLinks : public GraphTest, public testing::WithParamInterface<SwapCase> {};
+class GraphSwapLinks : public GraphModuleTest, public testing::WithParamInterface<SwapCase> {};
 
 TEST_P(GraphSwapLinks, ExchangesPlaces) {
   const SwapCase &c = GetParam();
@@ -171,7 +172,7 @@ struct InsertCase {
   std::vector<double> order;
 };
 
-class GraphInsertLink : public GraphTest, public testing::WithParamInterface<InsertCase> {};
+class GraphInsertLink : public GraphModuleTest, public testing::WithParamInterface<InsertCase> {};
 
 TEST_P(GraphInsertLink, MovesAPointInFrontOfAnother) {
   const InsertCase &c = GetParam();
