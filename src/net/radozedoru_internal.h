@@ -2,7 +2,10 @@
 // text" with an optional value, on standard error when SN_DebugFlag is set) and time values.
 #pragma once
 
+#include <arpa/inet.h>
+
 #include <cstdio>
+#include <string>
 
 #include "net/RadozedOru.h"
 
@@ -22,6 +25,14 @@ inline void sn_line(const char *file, int line, const char *msg, double value) {
 }
 inline void sn_line(const char *file, int line, const char *msg, const char *value) {
   std::fprintf(stderr, "%s %d: %s %s\n", file, line, msg, value);
+}
+// The dotted form of an address in network byte order.
+inline std::string sn_dotted(in_addr_t ip) {
+  char text[INET_ADDRSTRLEN] = "";
+  in_addr addr{};
+  addr.s_addr = ip;
+  inet_ntop(AF_INET, &addr, text, sizeof text);
+  return text;
 }
 // Whole seconds of a wall-clock time in microseconds (times here are never negative).
 inline int64_t sn_seconds(int64_t microseconds) { return microseconds / 1000000; }

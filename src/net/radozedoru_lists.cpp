@@ -139,11 +139,7 @@ void SN_PrintFriends() {
   SN_FriendList_FriendCount();
   int position = 0;
   for (const SN_Friend *f = SN_My.FirstFriend; f; f = f->NextFriend) {
-    char text[INET_ADDRSTRLEN] = "";
-    in_addr addr{};
-    addr.s_addr = f->IP;
-    inet_ntop(AF_INET, &addr, text, sizeof text);
-    std::fprintf(stderr, "%d)IP:%s\tPort:%d\tID:%u\tOffset:%g\n", ++position, text,
-                 ntohs(f->Port), f->ID, f->Offset);
+    std::fprintf(stderr, "%d)IP:%s\tPort:%d\tID:%u\tOffset:%g\n", ++position,
+                 sn_dotted(f->IP).c_str(), ntohs(f->Port), f->ID, f->Offset);
   }
 }

@@ -188,9 +188,5 @@ int SN_Socket_SendMessage(int socket, const void *data, int size, in_addr_t ip, 
 
 void SN_PrintAddressInfo(uint32_t id, in_addr_t ip, in_port_t port) {
   if (!SN_DebugFlag) return;
-  char text[INET_ADDRSTRLEN] = "";
-  in_addr addr{};
-  addr.s_addr = ip;
-  inet_ntop(AF_INET, &addr, text, sizeof text);
-  std::fprintf(stderr, "IP: %s \t Port: %d \t ID: %u\n", text, ntohs(port), id);
+  std::fprintf(stderr, "IP: %s \t Port: %d \t ID: %u\n", sn_dotted(ip).c_str(), ntohs(port), id);
 }
