@@ -60,6 +60,19 @@ void consoleStream() {
   std::fflush(stdout);
 }
 
+// Waits, showing progress, until the running stream has played the schedule to its end and
+// that end has been heard, or until an interrupt.
+void waitForPlaybackEnd() {
+  while (playAudio_SoundStream.load() && !scheduleCompleted() && !main_InterruptFlag.load()) {
+    if (cmdline_i > 0) repaintProgress();
+    waitForNextPoll(kPollMicroseconds, scheduleCompleted);
+  }
+  // The generator runs ahead of the loudspeaker by the output latency: let the end of the
+  // schedule be heard before the shutdown stops the stream.
+  const auto latency = static_cast<unsigned long>(playAudio_SoundLatency() * 1e6);
+  waitForNextPoll(latency, [] { return false; });
+}
+
 // -p: the sound card's callback drives the generator; this thread shows progress and waits
 // for the end of the schedule. The stream is closed by the shutdown that follows.
 void consolePlay() {
@@ -74,19 +87,13 @@ void consolePlay() {
     std::fputs(kClearScreen, stderr);
     std::fputs(kCursorToRow14, stderr);
   }
-  if (playAudio_SoundStart() != paNoError) {
+  const PaError started = playAudio_SoundStart();
+  if (started == paNoError) {
+    waitForPlaybackEnd();
+  } else {
     // A stream that does not run would never reach the end of the schedule.
-    MAIN_ERR("Couldn't start the sound stream");
-    return;
+    MAIN_ERR("Couldn't start the sound stream:", Pa_GetErrorText(started));
   }
-  while (playAudio_SoundStream.load() && !scheduleCompleted() && !main_InterruptFlag.load()) {
-    if (cmdline_i > 0) repaintProgress();
-    waitForNextPoll(kPollMicroseconds, scheduleCompleted);
-  }
-  // The generator runs ahead of the loudspeaker by the output latency: let the end of the
-  // schedule be heard before the shutdown stops the stream.
-  const auto latency = static_cast<unsigned long>(playAudio_SoundLatency() * 1e6);
-  waitForNextPoll(latency, [] { return false; });
   if (cmdline_i > 0) std::fputs(kCursorToRow14, stderr);
 }
 

@@ -238,9 +238,11 @@ TEST(ConsolePlayback, InterruptStopsEndlessPlaybackAndExitsZero) {
 }
 
 // The library's number of the ALSA "pulse" device, which the test server's ALSA configuration
-// provides beside "default"; -1 when there is none.
-int pulseDeviceNumber() {
+// provides beside "default"; -1 when there is none. `defaultDevice` receives the default's.
+int pulseDeviceNumber(int &defaultDevice) {
+  defaultDevice = paNoDevice;
   if (Pa_Initialize() != paNoError) return -1;
+  defaultDevice = Pa_GetDefaultOutputDevice();
   int found = -1;
   for (int i = 0; i < Pa_GetDeviceCount() && found < 0; ++i) {
     const PaDeviceInfo *info = Pa_GetDeviceInfo(i);
@@ -252,8 +254,10 @@ int pulseDeviceNumber() {
 
 TEST(ConsolePlayback, NamedDeviceIsTheOneOpened) {
   REQUIRE_SOUND_SERVER();
-  const int device = pulseDeviceNumber();
+  int defaultDevice = paNoDevice;
+  const int device = pulseDeviceNumber(defaultDevice);
   if (device < 0) GTEST_SKIP() << "no ALSA device named pulse";
+  ASSERT_NE(device, defaultDevice) << "the named device must differ from the default";
   ScratchDir dir;
   writeSchedule(dir / "s.sonaxis", 1, 1.0);
   MonitorRecorder recorder(dir / "recording.raw");
