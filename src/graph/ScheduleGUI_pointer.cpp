@@ -401,11 +401,12 @@ SG_DataPoint *SG_InsertNewDataPointXY(GtkWidget *graph, SG_Voice *voice, double 
   const double W = graph_width(graph);
   if (W <= 0) return nullptr;  // no graph, no time for a position
 
+  // Nothing comes before time 0: a position left of the graph goes to the first segment (found
+  // nowhere, it would go to the end of the voice with a negative share of time).
   SG_DataPoint *p = voice->FirstDataPoint;
+  x = std::fmax(x, p->x);
   while (p->NextDataPoint && !(p->x <= x && x <= p->NextDataPoint->x)) p = p->NextDataPoint;
   SG_DataPoint *n = p->NextDataPoint;
-  // A position left of the segment's start would give its start point a negative duration.
-  if (x < p->x) x = p->x;
 
   SG_DataPoint *added = SG_AddNewDataPointToEnd(p, voice, 0, 0, 0, 0, 0, 1);
   if (!added) return nullptr;

@@ -614,6 +614,33 @@ TEST_F(PointerTest, InsertSplitsTimeAndInterpolatesTowardsTheNextPoint) {
   EXPECT_EQ(Durations(v), (std::vector<double>{10, 5, 5}));
   EXPECT_EQ(SG_InsertNewDataPointXY(graph(), nullptr, 10, 10), nullptr);
   EXPECT_CONSISTENT();
+
+  // Left of the graph is time 0: the point starts the first segment, which it takes over.
+  SG_DataPoint *early = SG_InsertNewDataPointXY(graph(), v, -20, 10);
+  ASSERT_NE(early, nullptr);
+  EXPECT_EQ(PointAt(v, 1), early);
+  EXPECT_DOUBLE_EQ(early->x, 0);
+  EXPECT_NEAR(early->basefreq, 100, 1e-9);
+  EXPECT_EQ(Durations(v), (std::vector<double>{0, 10, 5, 5}));
+  EXPECT_CONSISTENT();
+}
+
+TEST_F(PointerTest, AHintedMotionReadsThePointerFromTheWindow) {
+  FourPointVoice();
+  Show(SG_GRAPHTYPE_BEATFREQ);
+  Press(1, 150, 150);
+  // The event claims the left button is down, but a hint only says that the pointer moved:
+  // the window's own state (no button held on the X server) decides, so nothing is dragged.
+  GdkEventMotion e = {};
+  e.type = GDK_MOTION_NOTIFY;
+  e.window = graph()->window;
+  e.x = 200;
+  e.y = 20;
+  e.state = GDK_BUTTON1_MASK;
+  e.is_hint = TRUE;
+  SG_motion_notify_event(graph(), &e);
+  EXPECT_DOUBLE_EQ(PointAt(SG_FirstVoice, 1)->x, 150);
+  EXPECT_DOUBLE_EQ(PointAt(SG_FirstVoice, 1)->y, 150);
 }
 
 }  // namespace
