@@ -118,6 +118,31 @@ TEST_F(FriendList, LookupByIdKeepsTheStoredAddress) {
   EXPECT_EQ(SN_FriendList_GetFriend(4, loopback(), htons(1002)), nullptr);
 }
 
+// The debug log shows both addresses of a member that speaks from a new one, and the listing.
+TEST_F(FriendList, DebugLinesShowAMovedMemberAndTheList) {
+  const auto abc = add_three();
+  abc[1]->Offset = 12.5;
+  SN_DebugFlag = 1;
+  testing::internal::CaptureStderr();
+  SN_FriendList_GetFriend(2, loopback(), htons(5555));
+  SN_PrintFriends();
+  const std::string log = testing::internal::GetCapturedStderr();
+  SN_DebugFlag = 0;
+  const char *expected[] = {
+      ": #Error# ID found, but wrong IP/Port!\n",
+      ": Incoming info:\nIP: 127.0.0.1 \t Port: 5555 \t ID: 2\n",
+      ": FriendList info:\nIP: 127.0.0.1 \t Port: 1002 \t ID: 2\n",
+      "1)IP:127.0.0.1\tPort:1001\tID:1\tOffset:0\n"
+      "2)IP:127.0.0.1\tPort:1002\tID:2\tOffset:12.5\n"
+      "3)IP:127.0.0.1\tPort:1003\tID:3\tOffset:0\n",
+  };
+  std::string::size_type at = 0;
+  for (const char *text : expected) {
+    at = log.find(text, at);
+    ASSERT_NE(at, std::string::npos) << text << " in\n" << log;
+  }
+}
+
 TEST_F(FriendList, LookupWithoutIdMatchesAddressAndPort) {
   const auto abc = add_three();
   EXPECT_EQ(SN_FriendList_GetFriend(0, loopback(), htons(1003)), abc[2]);
