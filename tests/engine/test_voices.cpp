@@ -2,6 +2,7 @@
 #include "EngineFixture.h"
 
 #include <climits>
+#include <string>
 
 // A request for more memory than exists must come back as a failure, not abort the sanitizers.
 extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
@@ -41,15 +42,25 @@ TEST_F(VoicesTest, InitVoicesZeroLeavesNoVoices) {
 
 TEST_F(VoicesTest, ExhaustedMemoryLeavesNoVoicesOrNoEntries) {
   ASSERT_EQ(BB_InitVoices(2), 1);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(BB_InitVoices(INT_MAX), 0);
+  std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(BB_Voice, nullptr);
   EXPECT_EQ(BB_VoiceCount, 0);
+  EXPECT_TRUE(testing::internal::RE::PartialMatch(
+      log, testing::internal::RE(
+               "^BinauralBeat\\.cpp [0-9]+: #Error# Out of memory for voices: 2147483647\n$")))
+      << log;
 
   ASSERT_EQ(BB_InitVoices(1), 1);
   ASSERT_EQ(BB_SetupVoice(0, BB_VOICETYPE_BINAURALBEAT, 0, 4), 1);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(BB_SetupVoice(0, BB_VOICETYPE_BINAURALBEAT, 0, INT_MAX), 0);
+  log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(BB_Voice[0].entry, nullptr);
   EXPECT_EQ(BB_Voice[0].entry_count, 0);
+  EXPECT_NE(log.find(": #Error# Out of memory for entries: 2147483647\n"), std::string::npos)
+      << log;
 }
 
 TEST_F(VoicesTest, SetupVoiceGivesZeroedEntriesAndRejectsBadArguments) {
