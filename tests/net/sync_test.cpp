@@ -49,10 +49,19 @@ TEST_F(Follow, TheMoreSeniorMemberLeads) {
   };
   for (const Case &c : cases) {
     BB_CurrentSampleCount.store(1000);
+    BB_CurrentSampleCountLooped.store(500);
+    BB_LoopCount.store(3);
+    BB_PauseFlag.store(0);
     SN_Friend f = arrived(c.mine, c.theirs);
     SN_Running_ProcessIncomingData(&f);
     EXPECT_EQ(BB_CurrentSampleCount.load(), c.position) << c.what;
+    // Following moves the position in this pass and nothing else.
+    EXPECT_EQ(BB_CurrentSampleCountLooped.load(), 500u) << c.what;
+    EXPECT_EQ(BB_LoopCount.load(), 3) << c.what;
+    EXPECT_EQ(BB_PauseFlag.load(), 0) << c.what;
   }
+  BB_CurrentSampleCountLooped.store(0);
+  BB_LoopCount.store(0);
 }
 
 TEST_F(Follow, NothingMovesWhileTheEngineIsInItsCriticalLoop) {
