@@ -9,49 +9,54 @@
 #include "graph/ScheduleGUI.h"
 #include "net/RadozedOru.h"
 
+namespace {
+
+// Gives engine voice i the type, mute state and points of graph voice v, then calibrates it.
+void copy_voice(int i, const SG_Voice *v) {
+  int pointCount = 0;
+  SG_CountVoiceDPs(v, &pointCount, nullptr);
+  if (!BB_SetupVoice(i, v->type, v->mute, pointCount)) {
+    // Without entries the voice has nothing to play; keep it silent, play the rest.
+    MAIN_ERR("Out of memory for the entries of voice", i);
+    BB_Voice[i].mute = 1;
+    return;
+  }
+  BB_EntryRecord *entry = BB_Voice[i].entry;
+  for (const SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint, ++entry) {
+    entry->duration = p->duration;
+    entry->volume_left = p->volume_left;
+    entry->volume_right = p->volume_right;
+    entry->basefreq = p->basefreq;
+    entry->beatfreq_half = p->beatfreq * 0.5;
+  }
+  BB_CalibrateVoice(i);
+  // An audio-file voice's description is the file's path; a file that cannot be read leaves
+  // the voice without data, silent, and the rest of the schedule plays.
+  if (v->type == BB_VOICETYPE_PCM) {
+    main_ProcessAudioFile(v->description ? v->description : "", &BB_Voice[i].pcm_data,
+                          &BB_Voice[i].pcm_count);
+  }
+}
+
+}  // namespace
+
 void main_LoadBinauralBeatSoundEngine() {
   // A member whose schedule was just loaded or edited has the least seniority in the group.
   SN_Time_ResetSeniority();
   MAIN_DBG("Copying Graph to BB Engine");
 
-  int voiceCount = 0;
-  for (const SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) ++voiceCount;
+  const int voiceCount = SG_VoiceCount();
   MAIN_DBG("Total number of Voices:", voiceCount);
 
-  // From here until the pause flag is cleared the generator leaves the voices alone.
+  // From here until the pause flag is cleared the generator leaves the voices alone. Without
+  // memory for the voices the engine reports it and stays empty: it plays silence, and no
+  // length is left over from the schedule before.
   const bool ready = BB_InitVoices(voiceCount) != 0;
-  if (!ready && voiceCount > 0) {
-    MAIN_ERR("Out of memory for the sound engine's voices:", voiceCount);
-  }
+  if (ready) MAIN_DBG("Preparing sound engine, number of voices:", voiceCount);
+  BB_TotalDuration = 0;
   if (ready) {
-    MAIN_DBG("Preparing sound engine, number of voices:", voiceCount);
-    BB_TotalDuration = 0;
     int i = 0;
-    for (const SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice, ++i) {
-      int pointCount = 0;
-      for (const SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) ++pointCount;
-      if (!BB_SetupVoice(i, v->type, v->mute, pointCount)) {
-        // Without entries the voice has nothing to play; keep it silent, play the rest.
-        MAIN_ERR("Out of memory for the entries of voice", i);
-        BB_Voice[i].mute = 1;
-        continue;
-      }
-      BB_EntryRecord *entry = BB_Voice[i].entry;
-      for (const SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint, ++entry) {
-        entry->duration = p->duration;
-        entry->volume_left = p->volume_left;
-        entry->volume_right = p->volume_right;
-        entry->basefreq = p->basefreq;
-        entry->beatfreq_half = p->beatfreq * 0.5;
-      }
-      BB_CalibrateVoice(i);
-      // An audio-file voice's description is the file's path; a file that cannot be read
-      // leaves the voice without data, silent, and the rest of the schedule plays.
-      if (v->type == BB_VOICETYPE_PCM) {
-        main_ProcessAudioFile(v->description ? v->description : "", &BB_Voice[i].pcm_data,
-                              &BB_Voice[i].pcm_count);
-      }
-    }
+    for (const SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) copy_voice(i++, v);
     MAIN_DBG("\tVoices fixed:", BB_FixVoiceDurations());
   }
 

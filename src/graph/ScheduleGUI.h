@@ -115,7 +115,7 @@ int SG_VoiceCount();
 // Counts voices, voices with a selected point, points and selected points (hidden included).
 void SG_CountAllData(int *voices, int *voicesWithSelected, int *points, int *selectedPoints);
 // Counts a voice's points and selected points (both 0 for NULL).
-void SG_CountVoiceDPs(SG_Voice *voice, int *points, int *selectedPoints);
+void SG_CountVoiceDPs(const SG_Voice *voice, int *points, int *selectedPoints);
 // Selects a visible voice; with NULL returns the selected voice (choosing one if none is).
 SG_Voice *SG_SelectVoice(SG_Voice *voice);
 // Repairs the selection after voices were hidden, shown or appended.

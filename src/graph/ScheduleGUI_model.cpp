@@ -243,7 +243,7 @@ void SG_CountAllData(int *voices, int *voicesWithSelected, int *points, int *sel
   if (selectedPoints) *selectedPoints = nps;
 }
 
-void SG_CountVoiceDPs(SG_Voice *voice, int *points, int *selectedPoints) {
+void SG_CountVoiceDPs(const SG_Voice *voice, int *points, int *selectedPoints) {
   int np = 0, nps = 0;
   if (voice) {
     for (SG_DataPoint *p = voice->FirstDataPoint; p; p = p->NextDataPoint) {

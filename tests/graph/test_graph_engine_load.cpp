@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <sndfile.h>
+
+#include "../app/ConsoleProcess.h"
 #include "GraphFixture.h"
 #include "app/SonaxisMain.h"
+#include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
 #include "net/RadozedOru.h"
 
@@ -24,6 +28,7 @@ class EngineLoad : public GraphTest {
     ResetEngine();
   }
   void TearDown() override {
+    main_CleanupAudioFileData();
     ResetEngine();
     GraphTest::TearDown();
   }
@@ -154,7 +159,52 @@ TEST_F(EngineLoad, AnEmptyGraphLeavesNoVoices) {
   main_LoadBinauralBeatSoundEngine();
   EXPECT_EQ(BB_VoiceCount, 0);
   EXPECT_EQ(BB_Voice, nullptr);
+  EXPECT_EQ(BB_TotalDuration, 0);
   EXPECT_EQ(BB_PauseFlag.load(), 0);
+}
+
+// Writes `frames` stereo frames of constant left and right samples as a 16-bit WAV file.
+void WriteWav(const std::string &path, int frames, short left, short right) {
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE *file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  std::vector<short> samples;
+  for (int i = 0; i < frames; ++i) {
+    samples.push_back(left);
+    samples.push_back(right);
+  }
+  EXPECT_EQ(sf_writef_short(file, samples.data(), frames), frames);
+  sf_close(file);
+}
+
+TEST_F(EngineLoad, AudioFileVoicesGetTheirFramesAndAMissingFileStaysSilent) {
+  sonaxis_test::ScratchDir dir;
+  const std::string present = (dir / "rain.wav").string();
+  ASSERT_NO_FATAL_FAILURE(WriteWav(present, 300, 1000, -1000));
+  SG_Voice *file = AddVoice({{10, 0, 0.5, 0.5, 0}}, BB_VOICETYPE_PCM);
+  SG_StringAllocateAndCopy(&file->description, present.c_str());
+  SG_Voice *missing = AddVoice({{10, 0, 0.5, 0.5, 0}}, BB_VOICETYPE_PCM);
+  SG_StringAllocateAndCopy(&missing->description, (dir / "none.wav").string().c_str());
+  AddVoice({{20, 4, 0.5, 0.5, 200}});
+
+  testing::internal::CaptureStderr();
+  main_LoadBinauralBeatSoundEngine();
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(BB_VoiceCount, 3);
+  EXPECT_NE(BB_Voice[0].pcm_data, nullptr);
+  EXPECT_EQ(BB_Voice[0].pcm_count, 300u);
+  EXPECT_EQ(BB_Voice[1].pcm_data, nullptr);
+  EXPECT_EQ(BB_Voice[2].entry_count, 1);
+  EXPECT_EQ(BB_TotalDuration, 20);
+
+  // A reload takes the frames already read instead of reading the file again.
+  const int32_t *frames = BB_Voice[0].pcm_data;
+  main_LoadBinauralBeatSoundEngine();
+  EXPECT_EQ(BB_Voice[0].pcm_data, frames);
+  EXPECT_EQ(BB_Voice[0].pcm_count, 300u);
 }
 
 TEST_F(EngineLoad, ABinauralGraphStreamsItsTones) {
