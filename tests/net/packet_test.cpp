@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "net/RadozedOru.h"
 
@@ -97,6 +103,52 @@ TEST(PacketSocket, BindingATakenPortFailsWithTheBindText) {
   EXPECT_EQ(second, -1);
   EXPECT_EQ(err.rfind("bind: ", 0), 0u) << err;
   close(first);
+}
+
+TEST(PacketSocket, BlockingModeSwitchesBothWays) {
+  const int s = SN_Socket_MakeUDP(0);
+  ASSERT_GE(s, 0);
+  SN_Socket_SetBlocking(s, 0);
+  EXPECT_NE(fcntl(s, F_GETFL) & O_NONBLOCK, 0);
+  SN_Socket_SetBlocking(s, 1);
+  EXPECT_EQ(fcntl(s, F_GETFL) & O_NONBLOCK, 0);
+  close(s);
+}
+
+TEST(PacketSocket, FailuresAreReportedWithTheSystemText) {
+  const std::string badDescriptor = std::strerror(EBADF);
+  SN_DebugFlag = 1;
+  SN_My.Socket = -1;
+  testing::internal::CaptureStderr();
+  SN_Socket_SetBlocking(-1, 0);
+  const int localInfo = SN_Socket_SetLocalInfo();
+  const int sent = SN_Socket_SendMessage(-1, "x", 1, htonl(INADDR_LOOPBACK), htons(9));
+  const std::string err = testing::internal::GetCapturedStderr();
+  SN_DebugFlag = 0;
+  EXPECT_EQ(localInfo, -1);
+  EXPECT_EQ(sent, 0) << "a failed send is reported, not returned";
+  EXPECT_EQ(err, "ioctlsocket FAILED: " + badDescriptor + "\n" +
+                     "Can't get local port: " + badDescriptor + "\n" +
+                     "sendto() error: " + badDescriptor + "\n");
+}
+
+TEST(PacketSocket, LocalInfoNamesTheBoundPortAndANonZeroId) {
+  SN_My.Socket = SN_Socket_MakeUDP(0);
+  ASSERT_GE(SN_My.Socket, 0);
+  sockaddr_in local{};
+  socklen_t len = sizeof local;
+  ASSERT_EQ(getsockname(SN_My.Socket, reinterpret_cast<sockaddr *>(&local), &len), 0);
+  SN_My.ID = 0;
+  ASSERT_EQ(SN_Socket_SetLocalInfo(), 0);
+  EXPECT_EQ(SN_My.Port, local.sin_port);
+  EXPECT_EQ(SN_My.IP, htonl(INADDR_ANY));
+  const uint32_t first = SN_My.ID;
+  EXPECT_NE(first, 0u);
+  // Every set-up draws a fresh identity.
+  ASSERT_EQ(SN_Socket_SetLocalInfo(), 0);
+  EXPECT_NE(SN_My.ID, first);
+  close(SN_My.Socket);
+  SN_My.Socket = -1;
 }
 
 }  // namespace
