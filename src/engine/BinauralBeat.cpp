@@ -252,15 +252,6 @@ uint32_t nextRand(uint32_t &mcgn, uint32_t &srgn) {
   return srgn ^ mcgn;
 }
 
-// Truncation toward zero to a 16-bit sample, saturating instead of wrapping: voices may add up
-// beyond full scale, and a wrapped value is a loud click. NaN (from absurd parameters) ends up
-// at -32768 rather than undefined.
-inline int16_t toSample(double x) {
-  x = x > -32768.0 ? x : -32768.0;
-  x = x < 32767.0 ? x : 32767.0;
-  return static_cast<int16_t>(static_cast<int>(x));
-}
-
 // 22050 / beat, the frames between two calls of BB_UserFunc. A beat of 0 or below would make
 // the period infinite or negative: the hook then never fires.
 uint32_t halfBeatPeriod(double beat) {
@@ -425,8 +416,20 @@ void renderAudioFile(BB_VoiceRecord &v, int run, uint32_t firstPos, uint32_t pos
   }
 }
 
-// The mix of `run` frames to output frames: each sum truncated to 16 bits, times its master
-// gain, truncated again. The gains follow the mix, not the output channel.
+#if !defined(__SSE2__)
+// Truncation toward zero to a 16-bit sample, saturating instead of wrapping: voices may add up
+// beyond full scale, and a wrapped value is a loud click. NaN (from absurd parameters) ends up
+// at -32768 rather than undefined.
+inline int16_t toSample(double x) {
+  x = x > -32768.0 ? x : -32768.0;
+  x = x < 32767.0 ? x : 32767.0;
+  return static_cast<int16_t>(static_cast<int>(x));
+}
+#endif
+
+// The mix of `run` frames to output frames: each sum truncated to 16 bits (saturating: voices
+// may add up beyond full scale, and a wrapped value is a loud click), times its master gain,
+// truncated again. The gains follow the mix, not the output channel.
 void writeFrames(int16_t *out, const Mix &m, int run, double gainL, double gainR, bool swap) {
 #if defined(__SSE2__)
   // Both channels of a frame at once, without branches: this loop runs for every frame.
@@ -434,7 +437,7 @@ void writeFrames(int16_t *out, const Mix &m, int run, double gainL, double gainR
   const __m128d gains = _mm_set_pd(gainR, gainL);
   for (int f = 0; f < run; ++f) {
     __m128d x = _mm_loadu_pd(m.lr + 2 * f);
-    x = _mm_min_pd(_mm_max_pd(x, lo), hi);  // NaN becomes -32768, as in toSample
+    x = _mm_min_pd(_mm_max_pd(x, lo), hi);  // NaN (from absurd parameters) becomes -32768
     x = _mm_mul_pd(_mm_cvtepi32_pd(_mm_cvttpd_epi32(x)), gains);
     if (swap) x = _mm_shuffle_pd(x, x, 1);
     x = _mm_min_pd(_mm_max_pd(x, lo), hi);
