@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -47,6 +48,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   char tmpl[] = "/tmp/sonaxis_fuzz_legacy_XXXXXX";
   check(g_mkdtemp(tmpl) != nullptr);
   directory = tmpl;
+  // The inputs are removed after each run; the directory goes when the fuzzer exits.
+  atexit([] { g_rmdir(directory.c_str()); });
   return 0;
 }
 

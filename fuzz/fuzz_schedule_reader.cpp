@@ -52,6 +52,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   char tmpl[] = "/tmp/sonaxis_fuzz_schedule_XXXXXX";
   check(g_mkdtemp(tmpl) != nullptr);
   directory = tmpl;
+  // The inputs are removed after each run; the directory goes when the fuzzer exits.
+  atexit([] { g_rmdir(directory.c_str()); });
   main_ResetScheduleInfo();
   return 0;
 }

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer on everything, coverage on the
 # libraries) in build-fuzz/ and runs each for a bounded time on a fresh copy of its seed
-# corpus. Usage: fuzz/run.sh [seconds per target, default 60]
+# corpus. Usage: fuzz/run.sh [seconds per target, default 60]; SONAXIS_FUZZ_BUILD names another
+# build directory.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
-build="$top/build-fuzz"
+build=${SONAXIS_FUZZ_BUILD:-$top/build-fuzz}
 targets=(fuzz_schedule_reader fuzz_legacy_reader)
 
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DSONAXIS_FUZZ=ON \
