@@ -99,21 +99,20 @@ TEST_F(ConcurrencyTest, VoicesAreReplacedWhileTheGeneratorRuns) {
 TEST_F(ConcurrencyTest, ReplacementWaitsForTheBlockInProgressAndSaysSo) {
   loadVoices({{BB_VOICETYPE_BINAURALBEAT, {{1, 100, 4, 1, 1}}}});
   BB_DebugFlag = 1;
-  std::atomic<bool> held{false};
+  std::atomic<bool> held{false}, releasing{false};
   std::thread generatorSide([&] {
     // Stands for a generator inside its block: it holds the exclusion for a while.
-    std::lock_guard<std::mutex> lock(BB_VoiceMutex);
+    std::unique_lock<std::mutex> lock(BB_VoiceMutex);
     held = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    releasing = true;
   });
   while (!held.load()) std::this_thread::yield();
   testing::internal::CaptureStderr();
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(BB_InitVoices(2), 1);
-  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(releasing.load());  // it returned only once the block was over
   const std::string log = testing::internal::GetCapturedStderr();
   generatorSide.join();
-  EXPECT_GE(waited, std::chrono::milliseconds(20));
   EXPECT_TRUE(testing::internal::RE::PartialMatch(
       log, testing::internal::RE(
                "^BinauralBeat\\.cpp [0-9]+: Waiting to exit datalock until Cleanup: 1\n$")))
