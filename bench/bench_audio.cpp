@@ -35,6 +35,20 @@ long residentBytes() {
   return resident * sysconf(_SC_PAGESIZE);
 }
 
+// The process's peak resident size since the last resetPeakResident(); 0 when unknown.
+long peakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long kilobytes = 0;
+  while (status >> key) {
+    if (key == "VmHWM:" && status >> kilobytes) return kilobytes * 1024;
+  }
+  return 0;
+}
+
+// Lets the peak start again from the current resident size (Linux 4.0 and later).
+void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 void BM_SoundCallback_DefaultSchedule(benchmark::State &state) {
   const std::string path = scratchFile("default.sonaxis");
   std::ofstream(path) << main_DefaultSchedule;
@@ -90,15 +104,20 @@ void BM_LoadTenMinuteStereoFile(benchmark::State &state) {
     state.SkipWithError("cannot write the 10-minute file");
     return;
   }
-  double grownBytes = 0;
+  double grownBytes = 0, peakBytes = 0;
   uint32_t frames = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    resetPeakResident();
     const long before = residentBytes();
+    state.ResumeTiming();
     int32_t *data = nullptr;
     main_ProcessAudioFile(path.c_str(), &data, &frames);
     benchmark::DoNotOptimize(data);
     state.PauseTiming();
     grownBytes = static_cast<double>(residentBytes() - before);
+    // The peak during the load shows whether a second copy of the frames was ever held.
+    peakBytes = static_cast<double>(peakResidentBytes() - before);
     main_CleanupAudioFileData();
     state.ResumeTiming();
   }
@@ -106,6 +125,7 @@ void BM_LoadTenMinuteStereoFile(benchmark::State &state) {
   state.counters["frames"] = frames;
   state.counters["resident_MB"] = grownBytes / 1e6;
   state.counters["resident_bytes_per_frame"] = frames ? grownBytes / frames : 0;
+  state.counters["peak_bytes_per_frame"] = frames ? peakBytes / frames : 0;
 }
 BENCHMARK(BM_LoadTenMinuteStereoFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
