@@ -36,15 +36,21 @@ void for_each_point(F f) {
   }
 }
 
+// Calls f on every point of the visible voices, in list order.
+template <typename F>
+void for_each_visible_point(F f) {
+  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+    if (!visible(v)) continue;
+    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) f(p);
+  }
+}
+
 // Calls f on every selected point of the visible voices, in list order.
 template <typename F>
 void for_selected_visible(F f) {
-  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
-    if (!visible(v)) continue;
-    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
-      if (selected(p)) f(p);
-    }
-  }
+  for_each_visible_point([&f](SG_DataPoint *p) {
+    if (selected(p)) f(p);
+  });
 }
 
 // The five values a user edits by number, as the rounding and properties dialogs number them:

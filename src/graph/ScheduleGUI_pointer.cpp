@@ -142,8 +142,8 @@ void press_left(GtkWidget *graph, GdkEventButton *event) {
   const int W = graph_width(graph);
   SG_DataPoint *hit = SG_TestXYForDataPoint(event->x, event->y, W);
   SG_CurrentDataPoint = hit;
-  if (hit) grab_x = hit->x + (!hit->PrevDataPoint && near(W + hit->x, event->x) ? W : 0);
   if (hit) {
+    grab_x = hit->x + (!hit->PrevDataPoint && near(W + hit->x, event->x) ? W : 0);
     SG_BackupDataPoints(graph);
     SG_SelectVoice(hit->parent);
     if (!selected(hit)) {

@@ -38,17 +38,12 @@ SG_DataPoint *last_point(SG_Voice *voice) {
 // Selects `point` and every other visible point within `distance` pixels; true when any was.
 bool select_near(SG_DataPoint *point, double distance) {
   bool found = false;
-  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
-    if (!visible(v)) continue;
-    for (SG_DataPoint *q = v->FirstDataPoint; q; q = q->NextDataPoint) {
-      if (q == point) continue;
-      if (std::hypot(q->x - point->x, q->y - point->y) <= distance) {
-        q->state = 1;
-        point->state = 1;
-        found = true;
-      }
-    }
-  }
+  for_each_visible_point([&](SG_DataPoint *q) {
+    if (q == point || std::hypot(q->x - point->x, q->y - point->y) > distance) return;
+    q->state = 1;
+    point->state = 1;
+    found = true;
+  });
   return found;
 }
 
@@ -61,10 +56,7 @@ void SG_DeselectDataPoints() {
 
 void SG_SelectDataPoints_All(int keep) {
   if (keep == 0) SG_DeselectDataPoints();
-  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
-    if (!visible(v)) continue;
-    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) p->state = 1;
-  }
+  for_each_visible_point([](SG_DataPoint *p) { p->state = 1; });
   SG_GraphHasChanged = 1;
 }
 
@@ -90,12 +82,9 @@ void SG_SelectInvertDataPoints_All() {
 
 void SG_SelectDataPoints(int x0, int y0, int x1, int y1, int select) {
   const int value = select_value(select);
-  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
-    if (!visible(v)) continue;
-    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
-      if (x0 < p->x && p->x < x1 && y0 < p->y && p->y < y1) p->state = value;
-    }
-  }
+  for_each_visible_point([&](SG_DataPoint *p) {
+    if (x0 < p->x && p->x < x1 && y0 < p->y && p->y < y1) p->state = value;
+  });
   SG_GraphHasChanged = 1;
 }
 
@@ -157,13 +146,9 @@ void SG_SelectFirstDP_All() {
 }
 
 void SG_SelectDuration(GtkWidget *graph, double threshold) {
-  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
-    if (!visible(v)) continue;
-    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
-      const bool match = threshold >= 0 ? p->duration >= threshold : p->duration <= -threshold;
-      if (match) p->state = 1;
-    }
-  }
+  for_each_visible_point([threshold](SG_DataPoint *p) {
+    if (threshold >= 0 ? p->duration >= threshold : p->duration <= -threshold) p->state = 1;
+  });
   SG_ConvertYToData_SelectedPoints(graph);
   SG_GraphHasChanged = 1;
 }
@@ -175,11 +160,6 @@ void SG_SelectProximity_SingleDP(SG_DataPoint *point, double distance) {
 
 void SG_SelectProximity_All(double distance) {
   bool found = false;
-  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
-    if (!visible(v)) continue;
-    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
-      if (select_near(p, distance)) found = true;
-    }
-  }
+  for_each_visible_point([&](SG_DataPoint *p) { found = select_near(p, distance) || found; });
   if (found) SG_GraphHasChanged = 1;
 }
