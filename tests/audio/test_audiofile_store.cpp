@@ -5,8 +5,8 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,10 +20,9 @@ using namespace sonaxis_test;
 
 namespace {
 
+// The frames as bit patterns, for comparing with hexadecimal expectations.
 std::vector<uint32_t> elements(const int32_t *data, uint32_t count) {
-  std::vector<uint32_t> out;
-  for (uint32_t i = 0; i < count; ++i) out.push_back(static_cast<uint32_t>(data[i]));
-  return out;
+  return std::vector<uint32_t>(data, data + count);
 }
 
 // Every case starts with an empty store and no engine voices.
