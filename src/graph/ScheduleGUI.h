@@ -181,7 +181,7 @@ SG_DataPoint *SG_TestXYForDataPoint(double x, double y, int width);
 // and growing the schedule or the frequency scale when they go beyond the right or top edge.
 void SG_MoveSelectedDataPoints(GtkWidget *graph, double dx, double dy);
 // Inserts a selected point at (x, y) into `voice`, splitting the time of the segment it falls
-// in and taking interpolated values; NULL when the voice has no point.
+// in and taking interpolated values; NULL when the voice has no point or the graph no width.
 SG_DataPoint *SG_InsertNewDataPointXY(GtkWidget *graph, SG_Voice *voice, double x, double y);
 
 // ---- Selection ----------------------------------------------------------------------------
