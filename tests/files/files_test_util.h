@@ -12,6 +12,7 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -94,14 +95,11 @@ class TempDir {
     path_ = g_mkdtemp(&tmpl[0]) != nullptr ? tmpl : std::string();
   }
   ~TempDir() {
-    if (path_.empty()) return;
-    GDir *dir = g_dir_open(path_.c_str(), 0, nullptr);
-    if (dir != nullptr) {
-      while (const char *name = g_dir_read_name(dir)) g_unlink((path_ + "/" + name).c_str());
-      g_dir_close(dir);
-    }
-    g_rmdir(path_.c_str());
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
   }
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
   const std::string &path() const { return path_; }
   std::string file(const std::string &name) const { return path_ + "/" + name; }
   std::vector<std::string> names() const {

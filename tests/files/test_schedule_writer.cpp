@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <clocale>
 #include <cstring>
 
 using namespace files_test;
@@ -106,18 +107,45 @@ TEST_F(ScheduleWriter, NullStringsAreWrittenAsNone) {
   EXPECT_NE(text.find("<title></title>\n"), std::string::npos);
 }
 
+// Switches numbers to a language that writes a decimal comma: an installed one, or else one
+// compiled for the test into `dir` (glibc finds it through LOCPATH). False when neither works.
+bool useDecimalCommaLocale(const TempDir &dir) {
+  for (const char *name : {"de_DE.UTF-8", "fr_FR.UTF-8"})
+    if (setlocale(LC_NUMERIC, name) != nullptr) return true;
+  const std::string compiled = dir.file("de_DE.UTF-8");
+  const char *argv[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", compiled.c_str(), nullptr};
+  g_spawn_sync(nullptr, const_cast<char **>(argv), nullptr,
+               GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
+                           G_SPAWN_STDERR_TO_DEV_NULL),
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  g_setenv("LOCPATH", dir.path().c_str(), TRUE);
+  return setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+}
+
 TEST_F(ScheduleWriter, NumbersIgnoreTheLocale) {
-  if (setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr)
-    GTEST_SKIP() << "no locale with a decimal comma installed";
+  const TempDir locales;
+  if (!useDecimalCommaLocale(locales)) GTEST_SKIP() << "no locale with a decimal comma";
+  struct RestoreLocale {
+    ~RestoreLocale() { setlocale(LC_NUMERIC, "C"); }
+  } restore;
+  ASSERT_STREQ(localeconv()->decimal_point, ",");
+
   buildGraph({{"v", 0, 0, 0, 0, {{2.5, 0.1, 0.2, 3.75, 100.5, 0}}}});
+  BB_VolumeOverall_left.store(0.25);
   const std::string path = dir.file("locale.sonaxis");
   main_XMLWriteFile(path.c_str());
+  const std::string text = readFile(path);
+  EXPECT_NE(text.find("duration=\"2.5\" volume_left=\"0.1\" volume_right=\"0.2\" "
+                      "beatfreq=\"3.75\" basefreq=\"100.5\""),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("<overallvolume_left>0.25</overallvolume_left>"), std::string::npos);
+
   resetState();
-  EXPECT_EQ(main_XMLReadFile(path.c_str(), nullptr, 0), 0);
-  setlocale(LC_NUMERIC, "C");
-  EXPECT_NE(readFile(path).find("duration=\"2.5\" volume_left=\"0.1\""), std::string::npos);
+  ASSERT_EQ(main_XMLReadFile(path.c_str(), nullptr, 0), 0);
   ASSERT_EQ(graphVoices().size(), 1u);
   EXPECT_EQ(graphVoices()[0].points[0], (Point{2.5, 0.1, 0.2, 3.75, 100.5, 0}));
+  EXPECT_EQ(BB_VolumeOverall_left.load(), 0.25);
 }
 
 TEST_F(ScheduleWriter, GraphWithoutPointsCreatesNoFile) {
