@@ -230,6 +230,10 @@ TEST(ScheduleFingerprint, SumsEveryEntryAndWrapsAt16Bits) {
        2021},
       // 100 + 500001 = 500101, modulo 65536
       {"wraps", {{BB_VOICETYPE_BINAURALBEAT, {{100, 1000, 5}}}}, 1, 100, 41349},
+      // 10 + (-2000 truncated + 1): a negative beat wraps from the top
+      {"negative beat", {{BB_VOICETYPE_BINAURALBEAT, {{10, 100, -2}}}}, 1, 10, 63547},
+      // 1e18 is a multiple of 65536, far beyond any 32-bit sum: only the + 1 remains
+      {"huge product", {{BB_VOICETYPE_BINAURALBEAT, {{1e6, 1e6, 1e6}}}}, 1, 0, 1},
   };
   for (const Case &c : cases) {
     EngineVoices installed(c.voices, c.loops, c.total);
