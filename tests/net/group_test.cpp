@@ -51,9 +51,9 @@ class Member {
     return ports.empty() ? 0 : static_cast<int>(ports.front());
   }
   // True once a packet from the member on `port` made this one add it as a friend.
-  bool added(int port) const {
-    return logs("Adding friend from:\nIP: 127.0.0.1 \t Port: " + std::to_string(port) + " \t");
-  }
+  bool added(int port) const { return logsAddress("Adding friend from:", port); }
+  // True once it dropped the member on `port` as unresponsive.
+  bool dropped(int port) const { return logsAddress("Unresponsive, defriending:", port); }
   // The fingerprints of every "Same schedule:" line, in order.
   std::vector<long> sameSchedules() const {
     return numbersAfter(log(), ": Same schedule: ", "\n");
@@ -64,6 +64,10 @@ class Member {
   }
 
  private:
+  // A debug line followed by the address line of the member on `port`.
+  bool logsAddress(const std::string &line, int port) const {
+    return logs(line + "\nIP: 127.0.0.1 \t Port: " + std::to_string(port) + " \t");
+  }
   // Every whole number that follows `label` and is ended by `end` (a line still being written
   // is left out).
   static std::vector<long> numbersAfter(const std::string &text, const std::string &label,
@@ -163,7 +167,7 @@ TEST(Group, AMemberThatVanishedIsDropped) {
   a.process().sendSignal(SIGKILL);
   ASSERT_TRUE(a.process().waitExit(5));
   // One packet a second to its only friend, dropped on the seventh unanswered turn.
-  EXPECT_TRUE(waitFor([&] { return b.logs("Unresponsive, defriending:"); }, 15)) << b.log();
+  EXPECT_TRUE(waitFor([&] { return b.dropped(portA); }, 15)) << b.log();
 }
 
 TEST(GroupOptions, WrongUseEndsWithTheShortHelp) {
