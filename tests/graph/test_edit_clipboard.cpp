@@ -55,6 +55,7 @@ TEST_F(ClipboardTest, PasteWithoutDeselectKeepsTheSelection) {
   SG_CopySelectedDataPoints(graph());
   SG_PasteSelectedDataPoints(graph(), 0);
   EXPECT_EQ(States(v), (std::vector<int>{0, 1, 1, 1, 1, 0}));
+  EXPECT_CONSISTENT();
 }
 
 TEST_F(ClipboardTest, PasteKeepsTheCopiedTimesInSecondsAfterRescaling) {
@@ -213,6 +214,7 @@ TEST_F(ClipboardTest, EditUndoUndoBringsTheEditBack) {
   ExpectNear(Durations(SG_FirstVoice), {10, 10, 20});
   SG_RestoreDataPoints(graph(), 0);
   ExpectNear(Durations(SG_FirstVoice), {10, 10, 10, 10});
+  EXPECT_CONSISTENT();
 }
 
 }  // namespace

@@ -263,6 +263,7 @@ TEST_F(OpsTest, RoundingAllSkipsHiddenVoices) {
   SG_RoundValues_Voice(graph(), nullptr, 10, 4);
   EXPECT_EQ(SG_DataHasChanged, 0) << "no voice, nothing to round";
   EXPECT_EQ(SG_GraphHasChanged, 0);
+  EXPECT_CONSISTENT();
 }
 
 TEST_F(OpsTest, TruncateCutsOrGrowsEveryVoiceToTheEndTime) {
@@ -364,6 +365,53 @@ TEST_F(OpsTest, WithNothingSelectedOnlySomeOperationsReportAChange) {
     EXPECT_EQ(SG_GraphHasChanged, c.changed);
     ExpectNear(Durations(v), {10, 20, 10});
     ExpectNear(Beats(v), {4, 6, 10});
+  }
+}
+
+TEST_F(OpsTest, AnEmptyScheduleGoesThroughEveryEditUnharmed) {
+  // Before any schedule is loaded the graph has no voice at all; nothing may reach for one.
+  const struct {
+    const char *name;
+    std::function<void()> op;
+  } cases[] = {
+      {"click", [this] { Click(300, 150); }},
+      {"drag a box", [this] { Drag(100, 100, 200, 200); }},
+      {"double click", [this] { DoubleClick(300, 150); }},
+      {"middle click", [this] { Press(2, 300, 150); }},
+      {"right click", [this] { Press(3, 300, 150); }},
+      {"move", [this] { SG_MoveSelectedDataPoints(graph(), 30, -400); }},
+      {"reverse", [this] { SG_ReverseVoice(graph()); }},
+      {"invert", [this] { SG_InvertY(graph()); }},
+      {"align", [this] { SG_AlignDataPoints(graph()); }},
+      {"random", [this] { SG_AddRandomToDataPoints(graph(), 5, 1, 1); }},
+      {"scale", [this] { SG_ScaleDataPoints_Y(graph(), 2); }},
+      {"scale time", [this] { SG_ScaleDataPoints_Time(graph(), 2); }},
+      {"round", [this] { SG_RoundValues_All(graph(), 10, 4); }},
+      {"truncate", [this] { SG_TruncateSchedule(graph(), 10); }},
+      {"delete", [this] { SG_DeleteDataPoints(graph(), 0, 0); }},
+      {"duplicates", [] { SG_DeleteDuplicateDataPoints(); }},
+      {"select", [this] {
+         SG_SelectDataPoints_All(0);
+         SG_SelectNeighboringDataPoints(1, 1);
+         SG_SelectIntervalDataPoints_All(2, 1, 1);
+         SG_SelectLastDP_All();
+         SG_SelectFirstDP_All();
+         SG_SelectDuration(graph(), 1);
+         SG_SelectProximity_All(5);
+       }},
+      {"copy and paste", [this] {
+         SG_CopySelectedDataPoints(graph());
+         SG_PasteSelectedDataPoints(graph(), 1);
+         SG_PasteDataPointsAtEnd(graph());
+       }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    c.op();
+    EXPECT_EQ(SG_FirstVoice, nullptr);
+    EXPECT_EQ(SG_GetLeftmostSelectedDP(), nullptr);
+    EXPECT_EQ(SG_CopyPaste.DPdata, nullptr);
   }
 }
 
