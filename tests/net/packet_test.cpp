@@ -23,6 +23,14 @@ in_addr_t address(const char *dotted) {
   return a.s_addr;
 }
 
+// The port a socket is bound to, network byte order (0 when it cannot be read).
+in_port_t boundPort(int socket) {
+  sockaddr_in local{};
+  socklen_t len = sizeof local;
+  EXPECT_EQ(getsockname(socket, reinterpret_cast<sockaddr *>(&local), &len), 0);
+  return local.sin_port;
+}
+
 Wire encode(const SN_CommBuffer &p) {
   Wire w;
   w.fill(0xAA);  // encoding must write every byte, padding included
@@ -94,11 +102,8 @@ TEST(PacketWire, EveryOtherFieldIsBigEndianAtItsOffset) {
 TEST(PacketSocket, BindingATakenPortFailsWithTheBindText) {
   const int first = SN_Socket_MakeUDP(0);
   ASSERT_GE(first, 0);
-  sockaddr_in local{};
-  socklen_t len = sizeof local;
-  ASSERT_EQ(getsockname(first, reinterpret_cast<sockaddr *>(&local), &len), 0);
   testing::internal::CaptureStderr();
-  const int second = SN_Socket_MakeUDP(ntohs(local.sin_port));
+  const int second = SN_Socket_MakeUDP(ntohs(boundPort(first)));
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(second, -1);
   EXPECT_EQ(err.rfind("bind: ", 0), 0u) << err;
@@ -135,12 +140,9 @@ TEST(PacketSocket, FailuresAreReportedWithTheSystemText) {
 TEST(PacketSocket, LocalInfoNamesTheBoundPortAndANonZeroId) {
   SN_My.Socket = SN_Socket_MakeUDP(0);
   ASSERT_GE(SN_My.Socket, 0);
-  sockaddr_in local{};
-  socklen_t len = sizeof local;
-  ASSERT_EQ(getsockname(SN_My.Socket, reinterpret_cast<sockaddr *>(&local), &len), 0);
   SN_My.ID = 0;
   ASSERT_EQ(SN_Socket_SetLocalInfo(), 0);
-  EXPECT_EQ(SN_My.Port, local.sin_port);
+  EXPECT_EQ(SN_My.Port, boundPort(SN_My.Socket));
   EXPECT_EQ(SN_My.IP, htonl(INADDR_ANY));
   const uint32_t first = SN_My.ID;
   EXPECT_NE(first, 0u);

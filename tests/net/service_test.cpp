@@ -285,11 +285,7 @@ TEST(ServiceStart, TakesASystemChosenPortWhen7141IsTaken) {
 TEST(ServiceStart, ReceiveWindowLastsItsWholePeriodAndReadsEveryPacket) {
   SN_My.Socket = SN_Socket_MakeUDP(0);
   ASSERT_GE(SN_My.Socket, 0);
-  sockaddr_in local{};
-  socklen_t len = sizeof local;
-  ASSERT_EQ(getsockname(SN_My.Socket, reinterpret_cast<sockaddr *>(&local), &len), 0);
-  SN_My.Port = local.sin_port;
-  SN_My.ID = 1;
+  ASSERT_EQ(SN_Socket_SetLocalInfo(), 0);  // the port the peers send to, and an ID
   constexpr int64_t kPeriod = 600000;
   for (int packets : {0, 1, 10}) {
     SN_FriendList_DeleteAll();
