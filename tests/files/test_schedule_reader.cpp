@@ -330,10 +330,20 @@ const BadCase badCases[] = {
 
 class BadInput : public ScheduleReader, public ::testing::WithParamInterface<BadCase> {};
 
+// The first duration held by the undo snapshot, or -1 when it is empty.
+double undoFirstDuration() {
+  return SG_UndoRedo.TotalDataPointCount > 0 ? SG_UndoRedo.DPdata[0].duration : -1;
+}
+
 TEST_P(BadInput, LoadsWhatIsValidOrLeavesTheScheduleAlone) {
+  // The schedule on screen, and an older state in the undo snapshot.
   buildGraph({kBefore});
+  ASSERT_EQ(SG_AllocateBackupData(&SG_UndoRedo, 1, 1), 1);
+  SG_UndoRedo.DPdata[0].duration = 77;
   const int result = read(GetParam().text);
   EXPECT_EQ(result, GetParam().result) << err;
+  // A load makes the schedule shown before it the undo state; a failure keeps the old one.
+  EXPECT_EQ(undoFirstDuration(), result == 0 ? 33 : 77);
   if (result == 0) {
     std::vector<Voice> loaded = graphVoices();
     ASSERT_EQ(loaded.size(), GetParam().loaded.size());
