@@ -135,17 +135,20 @@ class EditTest : public graphtest::GraphTest {
     GdkEventButton e = ButtonEvent(GDK_BUTTON_RELEASE, button, x, y, state);
     SG_button_release_event(graph(), &e);
   }
-  // Motion with the left button held (the state the window reports during a drag).
-  void Move(double x, double y, guint state = 0) {
+  // A motion event as given; a hint leaves position and state to the window.
+  void Motion(double x, double y, guint state, bool hint = false) {
     GdkEventMotion e = {};
     e.type = GDK_MOTION_NOTIFY;
     e.window = graph()->window;
     e.send_event = TRUE;
     e.x = x;
     e.y = y;
-    e.state = state | GDK_BUTTON1_MASK;
+    e.state = state;
+    e.is_hint = hint;
     SG_motion_notify_event(graph(), &e);
   }
+  // Motion with the left button held (the state the window reports during a drag).
+  void Move(double x, double y, guint state = 0) { Motion(x, y, state | GDK_BUTTON1_MASK); }
   void Click(double x, double y, guint state = 0) {
     Press(1, x, y, state);
     Release(1, x, y, state | GDK_BUTTON1_MASK);

@@ -306,18 +306,28 @@ TEST_F(PointerTest, RubberBandOnlyAddsOrWithControlRemoves) {
   EXPECT_CONSISTENT();
 }
 
-TEST_F(PointerTest, MotionWithoutTheLeftButtonDoesNothing) {
-  FourPointVoice();
-  Show(SG_GRAPHTYPE_BEATFREQ);
-  Press(1, 150, 150);
-  GdkEventMotion e = {};
-  e.type = GDK_MOTION_NOTIFY;
-  e.window = graph()->window;
-  e.x = 200;
-  e.y = 20;
-  SG_motion_notify_event(graph(), &e);
-  EXPECT_DOUBLE_EQ(PointAt(SG_FirstVoice, 1)->x, 150);
-  EXPECT_DOUBLE_EQ(PointAt(SG_FirstVoice, 1)->y, 150);
+TEST_F(PointerTest, MotionDragsOnlyWhileTheLeftButtonIsHeld) {
+  const struct {
+    const char *name;
+    guint state;
+    bool hint;
+  } cases[] = {
+      {"no button", 0, false},
+      {"the middle button", GDK_BUTTON2_MASK, false},
+      // A hint only says that the pointer moved: the window's own state decides, and on the X
+      // server no button is held, whatever the event claims.
+      {"a hint claiming the left button", GDK_BUTTON1_MASK, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    FourPointVoice();
+    Show(SG_GRAPHTYPE_BEATFREQ);
+    Press(1, 150, 150);
+    Motion(200, 20, c.state, c.hint);
+    EXPECT_DOUBLE_EQ(PointAt(SG_FirstVoice, 1)->x, 150);
+    EXPECT_DOUBLE_EQ(PointAt(SG_FirstVoice, 1)->y, 150);
+  }
 }
 
 TEST_F(PointerTest, HandlersDoNothingWithoutAPixmap) {
@@ -623,24 +633,6 @@ TEST_F(PointerTest, InsertSplitsTimeAndInterpolatesTowardsTheNextPoint) {
   EXPECT_NEAR(early->basefreq, 100, 1e-9);
   EXPECT_EQ(Durations(v), (std::vector<double>{0, 10, 5, 5}));
   EXPECT_CONSISTENT();
-}
-
-TEST_F(PointerTest, AHintedMotionReadsThePointerFromTheWindow) {
-  FourPointVoice();
-  Show(SG_GRAPHTYPE_BEATFREQ);
-  Press(1, 150, 150);
-  // The event claims the left button is down, but a hint only says that the pointer moved:
-  // the window's own state (no button held on the X server) decides, so nothing is dragged.
-  GdkEventMotion e = {};
-  e.type = GDK_MOTION_NOTIFY;
-  e.window = graph()->window;
-  e.x = 200;
-  e.y = 20;
-  e.state = GDK_BUTTON1_MASK;
-  e.is_hint = TRUE;
-  SG_motion_notify_event(graph(), &e);
-  EXPECT_DOUBLE_EQ(PointAt(SG_FirstVoice, 1)->x, 150);
-  EXPECT_DOUBLE_EQ(PointAt(SG_FirstVoice, 1)->y, 150);
 }
 
 }  // namespace
