@@ -107,6 +107,8 @@ const NumberCase numberCases[] = {
     {"EmptyPiecesBetweenCommasAreZero", ",,5,", {tone(5, 0, 220, 0.5)}, 5},
     {"PiecesReadAsFarAsTheyAreNumbers", "1-2,1.5.5,--3,", {tone(0, 0.5, 220, 0.5)}, 0},
     {"CommentsRunToTheEndOfTheLine", "# 1,2,3,\n4,#5,\n6,7,\n", {tone(7, 2, 220, 0.5)}, 7},
+    {"HashInACommandSkipsTheRestOfItsLine", "[TONEVOL 80 # 1,2,3,\n]4,6,5,",
+     {tone(5, 2, 220, 0.5)}, 5},
     {"NegativeDurationCountsAsEmpty", "1,2,-30,3,4,5,", {tone(0, 1, 220, 0.5), tone(5, 1, 220, 0.5)}, 5},
     {"OverlongNumberReadsAsZero",
      "1,2,"
