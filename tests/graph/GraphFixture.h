@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "graph/ScheduleGUI.h"
@@ -188,6 +189,23 @@ class GraphTest : public GraphModuleTest {
   }
 
   static inline bool displayOk_ = false;
+};
+
+// A graph test with a drawing area of the size the case opens; the area goes before the module
+// is reset.
+class GraphAreaTest : public GraphTest {
+ protected:
+  void Open(int width, int height) {
+    area_ = std::make_unique<GraphArea>(width, height);
+    ASSERT_TRUE(area_->Ready());
+  }
+  void TearDown() override {
+    area_.reset();
+    GraphTest::TearDown();
+  }
+  GtkWidget *graph() const { return area_->widget(); }
+
+  std::unique_ptr<GraphArea> area_;
 };
 
 }  // namespace graphtest

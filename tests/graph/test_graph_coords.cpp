@@ -8,19 +8,7 @@ using namespace graphtest;
 
 namespace {
 
-class GraphCoords : public GraphTest {
- protected:
-  void Open(int width, int height) {
-    area_ = std::make_unique<GraphArea>(width, height);
-    ASSERT_TRUE(area_->Ready());
-  }
-  void TearDown() override {
-    area_.reset();
-    GraphTest::TearDown();
-  }
-  GtkWidget *graph() const { return area_->widget(); }
-  std::unique_ptr<GraphArea> area_;
-};
+class GraphCoords : public GraphAreaTest {};
 
 TEST_F(GraphCoords, HorizontalPositionsScaleStartTimesToTheLongestVoice) {
   Open(600, 300);

@@ -18,22 +18,19 @@ const Rgb kOtherVoice = From16(32768, 32768, 65535);
 const Rgb kMarker = From16(0, 0, 0);
 const Rgb kSelectedMarker = From16(65535, 32768, 32768);
 
-class GraphDraw : public GraphTest {
+class GraphDraw : public GraphAreaTest {
  protected:
   void SetUp() override {
-    GraphTest::SetUp();
+    GraphAreaTest::SetUp();
     BB_TotalDuration = 0;  // no play line unless a case asks for one
     BB_CurrentSampleCount = 0;
-    area_ = std::make_unique<GraphArea>(600, 300);
-    ASSERT_TRUE(area_->Ready());
+    Open(600, 300);
   }
   void TearDown() override {
-    area_.reset();
     BB_TotalDuration = 0;
     BB_CurrentSampleCount = 0;
-    GraphTest::TearDown();
+    GraphAreaTest::TearDown();
   }
-  GtkWidget *graph() const { return area_->widget(); }
 
   void Draw() {
     SG_ConvertDataToXY(graph());
@@ -93,8 +90,6 @@ class GraphDraw : public GraphTest {
     EXPECT_GT(inked, 0) << "label \"" << text << "\" compared no ink";
     EXPECT_EQ(differing, 0) << "label \"" << text << "\" at " << x << "," << y;
   }
-
-  std::unique_ptr<GraphArea> area_;
 };
 
 // A schedule that sets the scale without drawing anything: one hidden voice.

@@ -8,20 +8,12 @@ using namespace graphtest;
 
 namespace {
 
-class GraphSnapshot : public GraphTest {
+class GraphSnapshot : public GraphAreaTest {
  protected:
   void SetUp() override {
-    GraphTest::SetUp();
-    area_ = std::make_unique<GraphArea>(600, 300);
-    ASSERT_TRUE(area_->Ready());
+    GraphAreaTest::SetUp();
+    Open(600, 300);
   }
-  void TearDown() override {
-    area_.reset();
-    GraphTest::TearDown();
-  }
-  GtkWidget *graph() const { return area_->widget(); }
-
-  std::unique_ptr<GraphArea> area_;
 };
 
 // A fingerprint of the graph's values: per voice its type and description, then its points.
