@@ -29,8 +29,21 @@ void buildLargeGraph() {
   }
 }
 
+// A directory of this run's own, so that runs side by side do not share files; the benchmarks
+// remove their files, the directory goes at exit.
+struct RunDirectory {
+  std::string path;
+  RunDirectory() {
+    gchar *made = g_dir_make_tmp("sonaxis_bench_XXXXXX", nullptr);
+    path = made != nullptr ? made : g_get_tmp_dir();
+    g_free(made);
+  }
+  ~RunDirectory() { g_rmdir(path.c_str()); }
+};
+
 std::string tempPath(const char *name) {
-  return std::string(g_get_tmp_dir()) + "/sonaxis_bench_" + name + ".sonaxis";
+  static const RunDirectory directory;
+  return directory.path + "/" + name + ".sonaxis";
 }
 
 void BM_ReadAndLoadEngine10000(benchmark::State &state) {
