@@ -35,11 +35,19 @@ inline int CountPoints(const SG_Voice *voice) {
   return n;
 }
 
-inline std::vector<int> States(const SG_Voice *voice) {
-  std::vector<int> out;
+// One field of every point of a voice, in list order.
+template <typename T>
+std::vector<T> Values(const SG_Voice *voice, T SG_DataPoint::*field) {
+  std::vector<T> out;
   for (const SG_DataPoint *p = voice->FirstDataPoint; p; p = p->NextDataPoint)
-    out.push_back(p->state);
+    out.push_back(p->*field);
   return out;
+}
+
+inline std::vector<int> States(const SG_Voice *voice) { return Values(voice, &SG_DataPoint::state); }
+
+inline std::vector<double> Beats(const SG_Voice *voice) {
+  return Values(voice, &SG_DataPoint::beatfreq);
 }
 
 inline double VoiceLength(const SG_Voice *voice) {

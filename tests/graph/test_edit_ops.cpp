@@ -10,13 +10,6 @@ namespace {
 
 using OpsTest = EditTest;
 
-std::vector<double> Beats(const SG_Voice *voice) {
-  std::vector<double> out;
-  for (const SG_DataPoint *p = voice->FirstDataPoint; p; p = p->NextDataPoint)
-    out.push_back(p->beatfreq);
-  return out;
-}
-
 TEST_F(OpsTest, ReverseMirrorsTheSelectedVoiceBehindItsFirstPoint) {
   const struct {
     const char *name;
