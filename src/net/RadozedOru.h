@@ -114,8 +114,9 @@ void SN_Socket_SetBlocking(int socket, int blocking);
 int SN_Socket_SetLocalInfo();
 // 1 when a datagram can be read from the socket within the timeout, else 0.
 int SN_Socket_IsReadyForRead(int socket, int seconds, int microseconds);
-// Listens on SN_My.Socket for the whole period, handing every datagram (at most `size` bytes
-// kept in `buffer`) to SN_ProcessIncomingData; ends early only when a stop is requested.
+// Listens on SN_My.Socket for the whole period, reading every datagram into `buffer` and
+// handing each one that fits its `size` bytes to SN_ProcessIncomingData; ends early only when
+// a stop is requested.
 int SN_Socket_RecvMessage(int socket, unsigned char *buffer, int size, int seconds,
                           int microseconds);
 // Sends one datagram to ip:port (network byte order); failures are printed, the result is 0.

@@ -162,6 +162,9 @@ int SN_Socket_RecvMessage(int socket, unsigned char *buffer, int size, int secon
                                  reinterpret_cast<sockaddr *>(&source), &len);
       if (n < 0) {
         SN_LOG("Socket error");
+      } else if (n > size) {
+        // Only part of it is in the buffer: there is no whole packet to hand on.
+        SN_LOG("Dropped datagram of wrong size:", static_cast<int>(n));
       } else {
         SN_LOG("Recv packet", ++received);
         SN_ProcessIncomingData(buffer, static_cast<int>(n), &source);

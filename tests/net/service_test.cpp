@@ -311,4 +311,23 @@ TEST(ServiceStart, ReceiveWindowLastsItsWholePeriodAndReadsEveryPacket) {
   SN_My.Socket = -1;
 }
 
+TEST(ServiceStart, ReceiveWindowHandsOnOnlyWhatFitsItsBuffer) {
+  SN_My.Socket = SN_Socket_MakeUDP(0);
+  ASSERT_GE(SN_My.Socket, 0);
+  ASSERT_EQ(SN_Socket_SetLocalInfo(), 0);
+  SN_FriendList_DeleteAll();
+  // A whole packet arrives at a window whose buffer holds less than one: it must not be read
+  // as a packet from what the buffer held before.
+  unsigned char buffer[SN_COMMBUFFER_SIZE];
+  const Peer peer(4242);
+  const SN_CommBuffer before{};
+  SN_CommBuffer_Encode(&before, buffer);
+  peer.send(peer.packet());
+  SN_Socket_RecvMessage(SN_My.Socket, buffer, SN_COMMBUFFER_SIZE - 16, 0, 200000);
+  EXPECT_EQ(SN_FriendList_FriendCount(), 0);
+  SN_FriendList_DeleteAll();
+  close(SN_My.Socket);
+  SN_My.Socket = -1;
+}
+
 }  // namespace
