@@ -80,6 +80,7 @@ inline void ResetGraphModule() {
   SG_Cleanup();
   SG_DataHasChanged = 0;
   SG_GraphHasChanged = 0;
+  SG_DebugFlag = 0;
   SG_SelectionBox = 0;
   SG_GraphType = SG_GRAPHTYPE_BASEFREQ;
   SG_UndoRedo = SG_BackupData{};

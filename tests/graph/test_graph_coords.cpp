@@ -14,6 +14,7 @@ TEST_F(GraphCoords, HorizontalPositionsScaleStartTimesToTheLongestVoice) {
   Open(600, 300);
   SG_Voice *longer = AddVoice({{10}, {20}, {30}});
   SG_Voice *shorter = AddVoice({{15}, {5}});
+  shorter->hide = 1;  // hidden voices are positioned too: showing one needs no conversion
   SG_GraphHasChanged = 0;
   SG_ConvertDataToXY(graph());
   EXPECT_EQ(SG_TotalScheduleDuration, 60);
@@ -76,6 +77,14 @@ TEST_F(GraphCoords, UnknownViewFallsBackToBeat) {
   SG_ConvertDataToXY(graph());
   EXPECT_EQ(SG_GraphType, SG_GRAPHTYPE_BEATFREQ);
   EXPECT_DOUBLE_EQ(voice->FirstDataPoint->y, 150);
+
+  // Back from positions too: the point moved to the top takes the beat maximum.
+  SG_GraphType = 0;
+  voice->FirstDataPoint->state = 1;
+  voice->FirstDataPoint->y = 0;
+  SG_ConvertYToData_SelectedPoints(graph());
+  EXPECT_EQ(SG_GraphType, SG_GRAPHTYPE_BEATFREQ);
+  EXPECT_DOUBLE_EQ(voice->FirstDataPoint->beatfreq, 4);
 }
 
 TEST_F(GraphCoords, BalanceMoveSetsTheQuieterChannel) {
@@ -119,12 +128,16 @@ TEST_F(GraphCoords, OnlySelectedPointsTakeValuesFromPositions) {
   Open(600, 300);
   SG_GraphType = SG_GRAPHTYPE_BEATFREQ;
   SG_Voice *voice = AddVoice({{10, 10, 0.5, 0.5, 100, 1}, {10, 5, 0.5, 0.5, 100, 0}});
+  SG_Voice *hidden = AddVoice({{20, 2, 0.5, 0.5, 100, 1}});
+  hidden->hide = 1;
   SG_ConvertDataToXY(graph());
   PointAt(voice, 0)->y = 150;
   PointAt(voice, 1)->y = 0;
+  hidden->FirstDataPoint->y = 30;
   SG_ConvertYToData_SelectedPoints(graph());
   EXPECT_DOUBLE_EQ(PointAt(voice, 0)->beatfreq, 5);
   EXPECT_DOUBLE_EQ(PointAt(voice, 1)->beatfreq, 5);
+  EXPECT_DOUBLE_EQ(hidden->FirstDataPoint->beatfreq, 9);  // selected points of hidden voices too
 }
 
 struct ClampCase {

@@ -1,4 +1,5 @@
 // The snapshot buffer: capture, restore in both modes, undo as redo, grouping keys, emptying.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -195,6 +196,48 @@ TEST_F(GraphSnapshot, RestoreOntoAnEmptyGraphLeavesNothingToUndo) {
   const std::string loaded = Describe();
   SG_RestoreDataPoints(graph(), 0);
   EXPECT_EQ(Describe(), loaded);
+}
+
+// The texts of captured debug lines, each checked for the module's "ScheduleGUI <line>: " lead.
+std::vector<std::string> DebugTexts(const std::string &captured) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start < captured.size()) {
+    const size_t end = captured.find('\n', start);
+    const std::string line = captured.substr(start, end - start);
+    start = end == std::string::npos ? captured.size() : end + 1;
+    const std::string lead = "ScheduleGUI ";
+    const size_t colon = line.find(": ");
+    const bool numbered = line.rfind(lead, 0) == 0 && colon != std::string::npos &&
+                          colon > lead.size() &&
+                          line.find_first_not_of("0123456789", lead.size()) == colon;
+    EXPECT_TRUE(numbered) << line;
+    if (numbered) out.push_back(line.substr(colon + 2));
+  }
+  return out;
+}
+
+TEST_F(GraphSnapshot, RestoreLogsOnlyInDebugMode) {
+  Stage({0, 1}, {5, 5, 7});
+  testing::internal::CaptureStderr();
+  SG_RestoreDataPoints(graph(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  SG_DebugFlag = 1;
+  Stage({0, 1}, {5, 5, 7});
+  testing::internal::CaptureStderr();
+  SG_RestoreDataPoints(graph(), 0);
+  const std::vector<std::string> texts = DebugTexts(testing::internal::GetCapturedStderr());
+  SG_DebugFlag = 0;
+  std::vector<std::string> restoring;
+  for (const std::string &t : texts) {
+    if (t.rfind("Found new voice", 0) == 0 || t.rfind("Finished Restoration", 0) == 0)
+      restoring.push_back(t);
+  }
+  EXPECT_EQ(restoring, (std::vector<std::string>{"Found new voice, ID: 0",
+                                                 "Found new voice, ID: 1",
+                                                 "Finished Restoration, Pasted Points: 3"}));
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Copy: DataPoints to copy: 3"), texts.end());
 }
 
 TEST_F(GraphSnapshot, RestoreFromAnEmptySnapshotChangesNothing) {
