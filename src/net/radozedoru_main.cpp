@@ -2,7 +2,6 @@
 // of every packet, the join handshake and introductions.
 #include "net/RadozedOru.h"
 
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
