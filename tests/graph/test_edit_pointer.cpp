@@ -212,18 +212,40 @@ TEST_F(PointerTest, PlainClickStretchesShorterVoicesToTheEnd) {
 }
 
 TEST_F(PointerTest, DraggingASelectionMovesItAsOneShape) {
-  FourPointVoice();
-  Show(SG_GRAPHTYPE_BEATFREQ);
-  SG_Voice *v = SG_FirstVoice;
-  PointAt(v, 1)->state = 1;
-  PointAt(v, 2)->state = 1;
-  // Grab P2 (already selected: the selection stays) and drag it 60 px right, 30 px down.
-  Drag(300, 75, 360, 105);
-  EXPECT_EQ(States(v), (std::vector<int>{0, 1, 1, 0}));
-  ExpectNear(Durations(v), {14, 10, 6, 10});
-  EXPECT_NEAR(PointAt(v, 1)->beatfreq, 3.2, 1e-9);
-  EXPECT_NEAR(PointAt(v, 2)->beatfreq, 5.2, 1e-9);
-  EXPECT_CONSISTENT();
+  // Points of FourPointVoice at x 0, 150, 300, 450; the grabbed point is already selected, so
+  // the press keeps the selection for the drag.
+  const struct {
+    const char *name;
+    std::vector<int> selection;
+    int grab;
+    double toX, toY;
+    std::vector<int> order;  // original indices afterwards, in list order
+    std::vector<double> durations;
+    std::vector<double> beats;  // in list order
+  } cases[] = {
+      {"within the segments", {1, 2}, 2, 360, 105, {0, 1, 2, 3}, {14, 10, 6, 10},
+       {2, 3.2, 5.2, 8}},
+      {"right past a neighbour, the run in order", {1, 2}, 1, 375, 150, {0, 1, 3, 2},
+       {25, 5, 5, 5}, {2, 4, 8, 6}},
+      {"left past a neighbour, the run in order", {2, 3}, 3, 225, 0, {0, 2, 1, 3},
+       {5, 5, 5, 25}, {2, 6, 4, 8}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    FourPointVoice();
+    Show(SG_GRAPHTYPE_BEATFREQ);
+    SG_Voice *v = SG_FirstVoice;
+    std::vector<SG_DataPoint *> original;
+    for (int i = 0; i < 4; ++i) original.push_back(PointAt(v, i));
+    for (int i : c.selection) original[i]->state = 1;
+    Drag(original[c.grab]->x, original[c.grab]->y, c.toX, c.toY);
+    for (size_t i = 0; i < c.order.size(); ++i) EXPECT_EQ(PointAt(v, i), original[c.order[i]]) << i;
+    for (int i : c.selection) EXPECT_EQ(original[i]->state, 1) << "still selected: " << i;
+    ExpectNear(Durations(v), c.durations);
+    ExpectNear(Beats(v), c.beats);
+    EXPECT_CONSISTENT();
+  }
 }
 
 TEST_F(PointerTest, DragByAFirstPointMovesTheSelectionByThePointerMovement) {
