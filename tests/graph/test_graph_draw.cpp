@@ -348,6 +348,35 @@ TEST_F(GraphDraw, DrawingStateIsMadeOnceAndReused) {
   EXPECT_EQ(pango_font_description_get_size(font), 6 * PANGO_SCALE);
 }
 
+TEST_F(GraphDraw, DrawingResourcesLiveWhileTheGraphHoldsThem) {
+  // The window drops its own reference as soon as it has handed a pixmap over; the graph's
+  // reference keeps it until the next pixmap or the cleanup, and no longer.
+  GdkPixmap *first = gdk_pixmap_new(graph()->window, 600, 300, -1);
+  GdkPixmap *second = gdk_pixmap_new(graph()->window, 600, 300, -1);
+  gpointer firstAlive = first, secondAlive = second;
+  g_object_add_weak_pointer(G_OBJECT(first), &firstAlive);
+  g_object_add_weak_pointer(G_OBJECT(second), &secondAlive);
+  SG_Init(first);
+  g_object_unref(first);
+  HiddenScale(600, 10, 100);
+  Draw();
+  EXPECT_NE(firstAlive, nullptr);
+  gpointer gcAlive = SG_gc, layoutAlive = SG_layout;
+  g_object_add_weak_pointer(G_OBJECT(SG_gc), &gcAlive);
+  g_object_add_weak_pointer(G_OBJECT(SG_layout), &layoutAlive);
+  SG_Init(second);
+  g_object_unref(second);
+  EXPECT_EQ(firstAlive, nullptr);
+  EXPECT_NE(secondAlive, nullptr);
+  SG_Cleanup();
+  EXPECT_EQ(secondAlive, nullptr);
+  EXPECT_EQ(gcAlive, nullptr);
+  EXPECT_EQ(layoutAlive, nullptr);
+  EXPECT_EQ(SG_pixmap, nullptr);
+  EXPECT_EQ(SG_gc, nullptr);
+  EXPECT_EQ(SG_layout, nullptr);
+}
+
 TEST_F(GraphDraw, WithoutAPixmapNothingIsDrawn) {
   SG_Cleanup();  // drops the pixmap
   AddVoice({{1}});
