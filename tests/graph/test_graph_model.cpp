@@ -192,6 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                     InsertCase{"BeforeTheFirstIsRefused", 2, 0, 0, {1, 2, 3, 4}},
                     InsertCase{"NullMoveIsRefused", -1, 2, 0, {1, 2, 3, 4}},
                     InsertCase{"NullTargetIsRefused", 2, -1, 0, {1, 2, 3, 4}},
+                    InsertCase{"InFrontOfItselfIsRefused", 2, 2, 0, {1, 2, 3, 4}},
                     // Not a use the editor makes, but the voice's head must stay right.
                     InsertCase{"FirstPointMovesAndHeadFollows", 0, 2, 1, {2, 1, 3, 4}}),
     [](const testing::TestParamInfo<InsertCase> &i) { return std::string(i.param.name); });
@@ -249,6 +250,7 @@ TEST_F(GraphModel, HidingTheSelectedVoiceMovesTheSelectionToTheFirstVisible) {
   SG_Voice *b = AddVoice({{1, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 1}});
   SG_Voice *c = AddVoice({{1}});
   SG_SelectVoice(b);
+  c->state = 1;  // a visible voice kept as selected still gives way to the first voice
   b->hide = 1;
   SG_VoiceTestLegalSelection();
   EXPECT_EQ(b->state, 0);
@@ -315,6 +317,9 @@ TEST_F(GraphModel, DefaultScheduleOfOneVoice) {
   EXPECT_EQ(SG_SelectionBox, 0);
   EXPECT_EQ(SG_CopyPaste.DPdata, nullptr);
   EXPECT_EQ(SG_UndoRedo.DPdata, nullptr);
+  // A new document is new to the engine and to the voices panel.
+  EXPECT_EQ(SG_DataHasChanged, 1);
+  EXPECT_EQ(SG_GraphHasChanged, 1);
 }
 
 TEST_F(GraphModel, DefaultScheduleOfThreeVoicesAddsPinkNoise) {
