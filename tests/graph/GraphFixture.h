@@ -109,7 +109,9 @@ class GraphArea {
     gtk_widget_set_size_request(area_, width, height);
     gtk_container_add(GTK_CONTAINER(window_), area_);
     gtk_widget_show_all(window_);
-    for (int i = 0; i < 1000 && !Ready(); ++i) {
+    // A loaded machine (a parallel run under the sanitizers) may take a while to lay it out.
+    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (!Ready() && g_get_monotonic_time() < deadline) {
       while (gtk_events_pending()) gtk_main_iteration();
       if (!Ready()) g_usleep(1000);
     }
