@@ -1,11 +1,15 @@
 // The engine's voices and entries: creation, calibration, duration fixing, rewinding, freeing.
 #include "EngineFixture.h"
 
-#include <climits>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 // A request for more memory than exists must come back as a failure, not abort the sanitizers.
 extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char *__tsan_default_options() { return "allocator_may_return_null=1"; }
 
 namespace {
 
@@ -40,27 +44,32 @@ TEST_F(VoicesTest, InitVoicesZeroLeavesNoVoices) {
   EXPECT_EQ(BB_VoiceCount, 0);
 }
 
-TEST_F(VoicesTest, ExhaustedMemoryLeavesNoVoicesOrNoEntries) {
-  ASSERT_EQ(BB_InitVoices(2), 1);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(BB_InitVoices(INT_MAX), 0);
-  std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(BB_Voice, nullptr);
-  EXPECT_EQ(BB_VoiceCount, 0);
-  EXPECT_TRUE(testing::internal::RE::PartialMatch(
-      log, testing::internal::RE(
-               "^BinauralBeat\\.cpp [0-9]+: #Error# Out of memory for voices: 2147483647\n$")))
-      << log;
+// Runs in a child process whose address space is capped a little above what it already uses:
+// the large requests then fail whatever the machine has, without using its memory.
+[[noreturn]] void requestMoreThanThereIs() {
+  long pages = 0;
+  if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  rlimit cap{};
+  cap.rlim_cur = cap.rlim_max = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (256u << 20);
+  if (pages == 0 || setrlimit(RLIMIT_AS, &cap) != 0) std::_Exit(10);
 
-  ASSERT_EQ(BB_InitVoices(1), 1);
-  ASSERT_EQ(BB_SetupVoice(0, BB_VOICETYPE_BINAURALBEAT, 0, 4), 1);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(BB_SetupVoice(0, BB_VOICETYPE_BINAURALBEAT, 0, INT_MAX), 0);
-  log = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(BB_Voice[0].entry, nullptr);
-  EXPECT_EQ(BB_Voice[0].entry_count, 0);
-  EXPECT_NE(log.find(": #Error# Out of memory for entries: 2147483647\n"), std::string::npos)
-      << log;
+  if (BB_InitVoices(2) != 1) std::_Exit(11);
+  if (BB_InitVoices(20000000) != 0 || BB_Voice || BB_VoiceCount != 0) std::_Exit(12);
+  if (BB_InitVoices(1) != 1 || BB_SetupVoice(0, BB_VOICETYPE_BINAURALBEAT, 0, 4) != 1) {
+    std::_Exit(13);
+  }
+  if (BB_SetupVoice(0, BB_VOICETYPE_BINAURALBEAT, 0, 20000000) != 0) std::_Exit(14);
+  if (BB_Voice[0].entry || BB_Voice[0].entry_count != 0) std::_Exit(15);
+  std::_Exit(0);
+}
+
+TEST_F(VoicesTest, ExhaustedMemoryLeavesNoVoicesOrNoEntries) {
+  EXPECT_EXIT(requestMoreThanThereIs(), testing::ExitedWithCode(0),
+              "^BinauralBeat\\.cpp [0-9]+: #Error# Out of memory for voices: 20000000\n"
+              "BinauralBeat\\.cpp [0-9]+: #Error# Out of memory for entries: 20000000\n$");
 }
 
 TEST_F(VoicesTest, SetupVoiceGivesZeroedEntriesAndRejectsBadArguments) {
