@@ -381,10 +381,15 @@ TEST_F(GeneratorTest, ManualBeatControlOverridesTheScheduledBeat) {
 }
 
 std::vector<int> hookCalls;
-void recordHook(int voice) { hookCalls.push_back(voice); }
+int hookCallsOutsideTheVoiceLoop = 0;
+void recordHook(int voice) {
+  hookCalls.push_back(voice);
+  if (BB_InCriticalLoopFlag.load() != 1) ++hookCallsOutsideTheVoiceLoop;
+}
 
 TEST_F(GeneratorTest, UserFunctionFiresEveryHalfBeat) {
   hookCalls.clear();
+  hookCallsOutsideTheVoiceLoop = 0;
   loadVoices({{BB_VOICETYPE_PINKNOISE, {{10, 0, 0, 1, 1}}}, kTone,
               {BB_VOICETYPE_BINAURALBEAT, {{10, 100, 4, 1, 1}}}});
   BB_UserFunc = recordHook;
@@ -393,6 +398,9 @@ TEST_F(GeneratorTest, UserFunctionFiresEveryHalfBeat) {
   EXPECT_EQ(std::count(hookCalls.begin(), hookCalls.end(), 1), 20);
   EXPECT_EQ(std::count(hookCalls.begin(), hookCalls.end(), 2), 8);
   EXPECT_EQ(std::count(hookCalls.begin(), hookCalls.end(), 0), 0);
+  // The hook runs while the generator is inside its voice loop, which it has left on return.
+  EXPECT_EQ(hookCallsOutsideTheVoiceLoop, 0);
+  EXPECT_EQ(BB_InCriticalLoopFlag.load(), 0);
 }
 
 TEST_F(GeneratorTest, ZeroBeatNeverFiresTheHook) {
