@@ -2,6 +2,7 @@
 // points with their edge rules, and inserting a point.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "graph/ScheduleGUI.h"
 #include "graph/ScheduleGUI_editing.h"
@@ -72,37 +73,50 @@ double selection_height() {
   return hi > lo ? hi - lo : 0;
 }
 
-// Puts each selected point that moved left in front of the unselected points now to its right.
+// Puts each selected point that moved left in front of the unselected points now to its right,
+// never in front of the voice's first point, which holds time 0. Unselected points stay where
+// they are, so the ones met so far are listed in order and each selected point finds its place
+// among them directly, instead of stepping back over every selected point before it (for a
+// dragged selection of thousands of points, millions of steps per motion event).
 void reorder_after_left_move() {
+  std::vector<SG_DataPoint *> unselected;
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
     if (!v->FirstDataPoint) continue;
-    SG_DataPoint *p = v->FirstDataPoint->NextDataPoint;
-    while (p) {
-      SG_DataPoint *next = p->NextDataPoint;
-      if (selected(p)) {
-        for (;;) {
-          SG_DataPoint *u = p->PrevDataPoint;
-          while (u && selected(u)) u = u->PrevDataPoint;
-          // Never in front of the voice's first point, which holds time 0.
-          if (!u || !u->PrevDataPoint || !(u->x > p->x)) break;
-          if (!SG_InsertLink(p, u)) break;
-        }
+    unselected.clear();
+    for (SG_DataPoint *p = v->FirstDataPoint->NextDataPoint, *next; p; p = next) {
+      next = p->NextDataPoint;
+      if (!selected(p)) {
+        unselected.push_back(p);
+        continue;
       }
-      p = next;
+      size_t j = unselected.size();
+      while (j > 0 && unselected[j - 1]->x > p->x) --j;
+      if (j < unselected.size()) SG_InsertLink(p, unselected[j]);
     }
   }
 }
 
+SG_DataPoint *first_unselected(SG_DataPoint *p) {
+  while (p && selected(p)) p = p->NextDataPoint;
+  return p;
+}
+
 // Lets the unselected points now left of a selected point that moved right pass in front of it.
+// The first unselected point after a run of selected points is looked up once for the run and
+// carried along it, so a long selection is walked once.
 void reorder_after_right_move() {
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+    SG_DataPoint *follower = nullptr, *previous = nullptr;
     for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
       if (!selected(p)) continue;
-      for (;;) {
-        SG_DataPoint *u = p->NextDataPoint;
-        while (u && selected(u)) u = u->NextDataPoint;
-        if (!u || !(u->x < p->x)) break;
-        if (!SG_InsertLink(u, p)) break;
+      // Points that passed went in front of the run, so right after the previous selected
+      // point the run and its first unselected follower are still the same.
+      if (!previous || p->PrevDataPoint != previous) follower = first_unselected(p->NextDataPoint);
+      previous = p;
+      while (follower && follower->x < p->x) {
+        SG_DataPoint *after = first_unselected(follower->NextDataPoint);
+        if (!SG_InsertLink(follower, p)) break;
+        follower = after;
       }
     }
   }

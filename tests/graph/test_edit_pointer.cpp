@@ -602,6 +602,37 @@ TEST_F(PointerTest, MoveKeepsTheSelectionsShapeAtTheEdges) {
   EXPECT_EQ(PointAt(v, 2), b);
 }
 
+TEST_F(PointerTest, MoveReordersSelectedPointsAmongTheOthers) {
+  // Six 10-second points at x 0, 100, ..., 500 (10 px per second), all at one height.
+  const struct {
+    const char *name;
+    std::vector<int> selection;
+    double dx;
+    std::vector<int> order;  // original indices afterwards, in list order
+  } cases[] = {
+      {"right: each selected point lets the passed ones in front", {1, 3}, 250, {0, 2, 1, 4, 5, 3}},
+      {"right: a run falls in among the others by time", {1, 2}, 250, {0, 3, 1, 4, 2, 5}},
+      {"left: pushed back at time 0, never before the first point", {2, 4}, -250,
+       {0, 2, 1, 4, 3, 5}},
+      {"left: a run falls in among the others by time", {3, 4}, -250, {0, 3, 1, 4, 2, 5}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    AddVoice({{10, 5}, {10, 5}, {10, 5}, {10, 5}, {10, 5}, {10, 5}});
+    Show(SG_GRAPHTYPE_BEATFREQ);
+    SG_Voice *v = SG_FirstVoice;
+    std::vector<SG_DataPoint *> original;
+    for (int i = 0; i < 6; ++i) original.push_back(PointAt(v, i));
+    for (int i : c.selection) original[i]->state = 1;
+    SG_MoveSelectedDataPoints(graph(), c.dx, 0);
+    for (size_t i = 0; i < c.order.size(); ++i) EXPECT_EQ(PointAt(v, i), original[c.order[i]]) << i;
+    SG_ConvertXToDuration_AllPoints(graph());
+    SG_ConvertDataToXY(graph());
+    EXPECT_CONSISTENT();
+  }
+}
+
 TEST_F(PointerTest, MoveOfASelectionTallerThanTheGraphSettlesAtTheEdges) {
   // Volumes outside 0..1 put the two points 510 px apart in a 300 px volume view: the
   // push-back cannot fit them, so each stops at the edge it crossed.
