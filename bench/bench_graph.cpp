@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 #include "app/SonaxisMain.h"
 #include "engine/BinauralBeat.h"
@@ -108,6 +109,26 @@ void BM_ConvertAndDraw(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_ConvertAndDraw)->Unit(benchmark::kMillisecond);
+
+// Moving the whole selection of every point a hair to the right and back, as a drag's motion
+// events do; each move also keeps the points in time order.
+void BM_MoveSelectedDataPoints(benchmark::State &state) {
+  Scene &s = scene();
+  std::vector<int> states;
+  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice)
+    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) states.push_back(p->state);
+  SG_SelectDataPoints_All(1);
+  SG_ConvertDataToXY(s.area);
+  for (auto _ : state) {
+    SG_MoveSelectedDataPoints(s.area, 0.01, 0);
+    SG_MoveSelectedDataPoints(s.area, -0.01, 0);
+  }
+  size_t i = 0;  // the other benchmarks draw the scene's own selection
+  for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice)
+    for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) p->state = states[i++];
+  SG_ConvertDataToXY(s.area);
+}
+BENCHMARK(BM_MoveSelectedDataPoints)->Unit(benchmark::kMillisecond);
 
 void BM_LoadBinauralBeatSoundEngine(benchmark::State &state) {
   scene();
