@@ -121,8 +121,9 @@ TEST_F(ScheduleReader, LoadComputesTheScheduleFingerprint) {
 
 TEST_F(ScheduleReader, FingerprintIsLoggedWithTheNetworkDebugFlag) {
   SN_DebugFlag = 1;
-  ASSERT_EQ(read(main_DefaultSchedule), 0);
+  const int result = read(main_DefaultSchedule);
   SN_DebugFlag = 0;
+  ASSERT_EQ(result, 0);
   EXPECT_NE(err.find("Full Schedule Fingerprint: " + std::to_string(SN_ScheduleFingerprint) +
                      "\n"),
             std::string::npos)
