@@ -1,5 +1,7 @@
 // Selection operations of the graph: which data points the editing operations act on.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "graph/ScheduleGUI.h"
 #include "graph/ScheduleGUI_editing.h"
@@ -159,7 +161,23 @@ void SG_SelectProximity_SingleDP(SG_DataPoint *point, double distance) {
 }
 
 void SG_SelectProximity_All(double distance) {
+  // Every pair of visible points within the distance is selected. Sorted by x, each point only
+  // needs comparing with those that follow it no further than the distance away horizontally,
+  // instead of with every other point of the graph.
+  std::vector<SG_DataPoint *> points;
+  for_each_visible_point([&](SG_DataPoint *p) { points.push_back(p); });
+  std::sort(points.begin(), points.end(),
+            [](const SG_DataPoint *a, const SG_DataPoint *b) { return a->x < b->x; });
   bool found = false;
-  for_each_visible_point([&](SG_DataPoint *p) { found = select_near(p, distance) || found; });
+  for (size_t i = 0; i < points.size(); ++i) {
+    SG_DataPoint *p = points[i];
+    for (size_t j = i + 1; j < points.size() && points[j]->x - p->x <= distance; ++j) {
+      SG_DataPoint *q = points[j];
+      if (std::hypot(q->x - p->x, q->y - p->y) > distance) continue;
+      p->state = 1;
+      q->state = 1;
+      found = true;
+    }
+  }
   if (found) SG_GraphHasChanged = 1;
 }

@@ -127,6 +127,18 @@ TEST_F(SelectTest, ProximityPairsPointsWithinTheDistanceAcrossVoices) {
   EXPECT_EQ(a0->state, 0);
   EXPECT_EQ(SG_GraphHasChanged, 1);
 
+  // Over the whole graph: a0 and b0 share their x but lie 250 px apart, a1 and b1 5 px apart.
+  SG_DeselectDataPoints();
+  SG_GraphHasChanged = 0;
+  SG_SelectProximity_All(5);
+  EXPECT_EQ(States(a), (std::vector<int>{0, 1}));
+  EXPECT_EQ(States(b), (std::vector<int>{0, 1}));
+  EXPECT_EQ(SG_GraphHasChanged, 1);
+  SG_DeselectDataPoints();
+  SG_SelectProximity_All(4.9);
+  EXPECT_EQ(States(a), (std::vector<int>{0, 0}));
+  EXPECT_EQ(States(b), (std::vector<int>{0, 0}));
+
   SG_DeselectDataPoints();
   place(b1, 100, 100);  // exactly on a1
   SG_SelectProximity_All(0);
