@@ -109,8 +109,8 @@ void reorder_after_right_move() {
     SG_DataPoint *follower = nullptr, *previous = nullptr;
     for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
       if (!selected(p)) continue;
-      // Points that passed went in front of the run, so right after the previous selected
-      // point the run and its first unselected follower are still the same.
+      // Points that passed went in front of the point they passed, so nothing after it has
+      // changed: a point right after the previous selected one shares its follower.
       if (!previous || p->PrevDataPoint != previous) follower = first_unselected(p->NextDataPoint);
       previous = p;
       while (follower && follower->x < p->x) {
