@@ -35,22 +35,33 @@ void repaintProgress() {
   std::fflush(stdout);
 }
 
-// -w: the audio writer renders on its own thread; this thread shows progress and waits.
-void consoleWriteFile() {
+// -w: the audio writer renders on its own thread; this thread shows progress and waits until
+// the writer has closed its file. 0 when the file was written (completely or until stopped),
+// 1 when it could not be created or written.
+int consoleWriteFile() {
   if (cmdline_i > 0) {
     std::fputs(kClearScreen, stderr);
     std::fputs(kCursorToRow14, stderr);
   }
   std::fprintf(stderr, "Writing WAV data to file %s... \n", main_AudioWriteFile_name.c_str());
-  if (main_AudioWriteFile_start() == 0) {
-    while (!scheduleCompleted() && !main_InterruptFlag.load()) {
+  int result = main_AudioWriteFile_start();
+  if (result == 0) {
+    const auto writerEnded = [] { return !main_AudioWriteFile_thread.load(); };
+    while (!writerEnded()) {
+      // Raised again at every poll: a Ctrl-C that came just before the writer started was
+      // cleared with the stop flag, but not from main_InterruptFlag.
+      if (main_InterruptFlag.load()) {
+        BB_WriteStopFlag.store(1);
+        main_Sleep(kSliceMicroseconds);
+        continue;
+      }
       if (cmdline_i > 0) repaintProgress();
-      waitForNextPoll(kPollMicroseconds,
-                      [] { return !main_AudioWriteFile_thread.load() || scheduleCompleted(); });
-      if (!main_AudioWriteFile_thread.load()) break;
+      waitForNextPoll(kPollMicroseconds, writerEnded);
     }
+    result = main_AudioWriteFile_result.load();
   }
   if (cmdline_i > 0) std::fputs(kCursorToRow14, stderr);
+  return result;
 }
 
 // -o: the WAV stream on standard output, rendered on this thread. Nothing else may write to
@@ -106,25 +117,23 @@ void main_UpdateTerminalGUI(FILE *stream) {
   std::fputs(kEraseToEndOfLine, stream);
 }
 
-void main_RunCmdLineMode() {
+int main_RunCmdLineMode() {
   sonaxis_pauseflag = 0;
-  if (main_InterruptFlag.load()) return;  // interrupted during start-up
+  if (main_InterruptFlag.load()) return 0;  // interrupted during start-up
   if (cmdline_s > 0) {
     // -s writes the default schedule file; it has priority over every rendering action.
     // It goes to the working directory, beside whatever the user is working on.
     SG_SetupDefaultDataPoints(2);
     main_XMLWriteFile("schedule.sonaxis");
     MAIN_DBG("Wrote default sonaxis_schedule.txt file");
-    return;
+    return 0;
   }
-  if (cmdline_w > 0) {
-    consoleWriteFile();
-    return;
-  }
+  if (cmdline_w > 0) return consoleWriteFile();
   if (cmdline_o > 0) {
     consoleStream();
-    return;
+    return 0;
   }
   if (cmdline_p > 0) consolePlay();
   // With only -i there is nothing to do.
+  return 0;
 }

@@ -64,8 +64,9 @@ void main_InterceptCtrl_C(int signal);
 
 // ---- Console mode -------------------------------------------------------------------------
 
-// Performs the one console action the options asked for (-s, -w, -o or -p).
-void main_RunCmdLineMode();
+// Performs the one console action the options asked for (-s, -w, -o or -p); the exit status:
+// 0, or 1 when -w could not create or write its file.
+int main_RunCmdLineMode();
 // Repaints the progress line on row 2 of the terminal.
 void main_UpdateTerminalGUI(FILE *stream);
 

@@ -72,10 +72,10 @@ int main(int argc, char **argv) {
     MAIN_DBG("Entering console mode");
     main_sonaxis_guiflag = 0;
     startConsoleGroup();
-    main_RunCmdLineMode();
+    const int status = main_RunCmdLineMode();
     if (main_InterruptFlag.load()) MAIN_DBG("Caught Ctrl-C");
     main_Cleanup();
-    return 0;
+    return status;
   }
 
   if (!toolkitReady) std::fputs("sonaxis2: cannot open the display.\n", stderr);

@@ -17,6 +17,7 @@
 std::string main_AudioWriteFile_name = "Sonaxis";
 int main_AudioWriteFile_type = SF_FORMAT_WAV;
 std::atomic<GThread *> main_AudioWriteFile_thread{nullptr};
+std::atomic<int> main_AudioWriteFile_result{0};
 
 namespace {
 
@@ -67,7 +68,8 @@ int exportAudioToFile(const char *filename, int format) {
     return 1;
   }
 
-  BB_WriteStopFlag.store(0);
+  // The stop flag is left as the caller set it: clearing it here, after the file was created,
+  // would swallow a stop that came meanwhile (a Ctrl-C right after -w started).
   BB_Reset();
   std::vector<short> buffer(kFramesPerWrite * 2);
   int filled = 0;
@@ -88,7 +90,8 @@ int exportAudioToFile(const char *filename, int format) {
 gpointer main_AudioWriteFile(gpointer) {
   MAIN_DBG("Starting Audio Write File thread");
   MAIN_DBG("Audio SF_FORMAT type:", main_AudioWriteFile_type);
-  exportAudioToFile(main_AudioWriteFile_name.c_str(), main_AudioWriteFile_type);
+  main_AudioWriteFile_result.store(
+      exportAudioToFile(main_AudioWriteFile_name.c_str(), main_AudioWriteFile_type));
   GThread *self;
   {
     std::lock_guard<std::mutex> lock(writerHandleMutex);
@@ -107,11 +110,13 @@ int main_AudioWriteFile_start() {
     return 1;
   }
   BB_WriteStopFlag.store(0);
+  main_AudioWriteFile_result.store(0);
   GError *error = nullptr;
   GThread *thread = g_thread_try_new("audio-writer", main_AudioWriteFile, nullptr, &error);
   if (!thread) {
     std::fprintf(stderr, "g_thread_create failed: %s!!\n", error ? error->message : "unknown");
     g_clear_error(&error);
+    main_AudioWriteFile_result.store(1);
     return 1;
   }
   main_AudioWriteFile_thread.store(thread);

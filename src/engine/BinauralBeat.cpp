@@ -643,7 +643,8 @@ int BB_WriteWAVToStream(FILE *stream) {
   BB_FileByteCount.store(expectedDataBytes());
   BB_WriteWAVHeaderToStream(stream);
   BB_FileByteCount.store(0);
-  BB_WriteStopFlag.store(0);
+  // A stop requested before the stream began is kept, not cleared: it is a Ctrl-C that came
+  // while the stream was being set up, and clearing it would let an endless stream run on.
   BB_Reset();
   if ((BB_InfoFlag.load() & BB_COMPLETED) || BB_WriteStopFlag.load()) return 1;
   int16_t block[2 * kWriterBlockFrames];

@@ -135,6 +135,7 @@ double BB_Rand_pm();
 void BB_SeedRand(unsigned int mcgnSeed, unsigned int srgnSeed);
 // Writes the 44-byte WAV header with the current BB_FileByteCount.
 void BB_WriteWAVHeaderToStream(FILE *stream);
-// Writes a WAV header and the whole schedule until the last loop completes or a stop; 1, or 0
-// when the stream refused data (the writer then stops).
+// Writes a WAV header and the whole schedule until the last loop completes or BB_WriteStopFlag
+// is set (a flag already set before the call leaves only the header); 1, or 0 when the stream
+// refused data (the writer then stops).
 int BB_WriteWAVToStream(FILE *stream);

@@ -136,12 +136,21 @@ TEST(ConsoleWrite, LaterWriteOptionReplacesEarlierOne) {
   EXPECT_GT(expectCompleteWav(dir / "b.wav"), 0);
 }
 
-TEST(ConsoleWrite, FileThatCannotBeCreatedEndsTheActionPromptly) {
+TEST(ConsoleWrite, FileThatCannotBeCreatedEndsTheActionPromptlyWithStatusOne) {
   ScratchDir dir;
   ConsoleProcess process({"-w", "missing-dir/out.wav", endlessSchedule(dir)}, dir.path());
   ASSERT_TRUE(process.waitExit(10)) << "kept waiting for a writer that had given up";
-  EXPECT_EQ(process.exitCode(), 0);
+  EXPECT_EQ(process.exitCode(), 1);
   EXPECT_EQ(process.out(), "Unexpected Error : Not able to write that format, sorry.\n");
+  EXPECT_NE(process.err().find("#Error#"), std::string::npos) << process.err();
+}
+
+TEST(ConsoleWrite, FileThatCannotBeWrittenEndsWithStatusOne) {
+  // A full disk: /dev/full opens, and every write to it fails.
+  ScratchDir dir;
+  ConsoleProcess process({"-w", "/dev/full", endlessSchedule(dir)}, dir.path());
+  ASSERT_TRUE(process.waitExit(10)) << "an endless render into a full disk did not give up";
+  EXPECT_EQ(process.exitCode(), 1);
   EXPECT_NE(process.err().find("#Error#"), std::string::npos) << process.err();
 }
 

@@ -47,6 +47,7 @@ class AudioWriter : public testing::Test {
     char pattern[] = "/tmp/sonaxis-writer.XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
+    BB_WriteStopFlag = 0;  // the writers leave a stop as they found it
   }
   void TearDown() override {
     std::error_code ignored;
@@ -197,4 +198,44 @@ TEST_F(AudioWriter, StopFlagEndsTheThreadWithAValidShorterFile) {
   for (int i = 0; i < 10000 && main_AudioWriteFile_thread.load(); ++i) main_Sleep(1000);
   ASSERT_EQ(main_AudioWriteFile_thread.load(), nullptr);
   EXPECT_EQ(readBack(path("second.wav")).info.frames, 22080);
+}
+
+// Waits up to ten seconds for the writer thread to end; true when it did.
+bool writerEnds() {
+  for (int i = 0; i < 10000 && main_AudioWriteFile_thread.load(); ++i) main_Sleep(1000);
+  return main_AudioWriteFile_thread.load() == nullptr;
+}
+
+TEST_F(AudioWriter, StopRightAfterTheStartIsNotLostWhileTheFileIsCreated) {
+  loadEngine(0, 1.0);  // endless: only the stop ends it
+  main_AudioWriteFile_name = path("stopped.wav");
+  main_AudioWriteFile_type = SF_FORMAT_WAV;
+  ASSERT_EQ(main_AudioWriteFile_start(), 0);
+  BB_WriteStopFlag = 1;  // a Ctrl-C while the writer is still creating its file
+  const bool ended = writerEnds();
+  if (!ended) {  // leave no writer running into the next test
+    BB_WriteStopFlag = 1;
+    writerEnds();
+  }
+  ASSERT_TRUE(ended) << "the writer cleared the stop and went on";
+  EXPECT_EQ(main_AudioWriteFile_result.load(), 0);
+  EXPECT_LT(readBack(path("stopped.wav")).info.frames, 44100);
+}
+
+TEST_F(AudioWriter, ThreadReportsWhetherItsFileWasWritten) {
+  loadEngine(1, 0.25);
+  main_AudioWriteFile_type = SF_FORMAT_WAV;
+  main_AudioWriteFile_name = path("no-such-dir/out.wav");
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(main_AudioWriteFile_start(), 0);
+  ASSERT_TRUE(writerEnds());
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(main_AudioWriteFile_result.load(), 1);
+
+  // The next writer starts from a clean result.
+  main_AudioWriteFile_name = path("out.wav");
+  ASSERT_EQ(main_AudioWriteFile_start(), 0);
+  ASSERT_TRUE(writerEnds());
+  EXPECT_EQ(main_AudioWriteFile_result.load(), 0);
+  EXPECT_EQ(readBack(path("out.wav")).info.frames, 11056);
 }

@@ -184,12 +184,16 @@ TEST_F(WavStreamTest, StreamThatRefusesDataEndsTheWriter) {
   EXPECT_EQ(BB_WriteStopFlag.load(), 0);
 }
 
-TEST_F(WavStreamTest, StopRequestedBeforehandIsClearedByTheWriter) {
+TEST_F(WavStreamTest, StopRequestedBeforehandLeavesOnlyTheHeader) {
+  // A Ctrl-C while the stream is being set up must still end an endless stream.
+  BB_Loops = 0;
   loadVoices({{BB_VOICETYPE_BINAURALBEAT, {{0.1, 200, 10, 1, 1}}}});
   BB_WriteStopFlag = 1;
   MemoryStream out;
-  BB_WriteWAVToStream(out.file());
-  EXPECT_EQ(out.contents().size(), 44u + 4 * 4417);  // the whole 0.1-second pass
+  EXPECT_EQ(BB_WriteWAVToStream(out.file()), 1);
+  EXPECT_EQ(out.contents().size(), 44u);
+  EXPECT_EQ(BB_WriteStopFlag.load(), 1);
+  EXPECT_EQ(BB_FileByteCount.load(), 0u);
 }
 
 }  // namespace
