@@ -197,7 +197,7 @@ TEST_F(SelectTest, WholeVoiceAllInvertFirstAndLast) {
   EXPECT_EQ(States(hidden), (std::vector<int>{0, 0, 1}));
 }
 
-TEST_F(SelectTest, ChangeFlagFollowsTheTable) {
+TEST_F(SelectTest, GraphChangeFlagOfEachOperation) {
   const struct {
     const char *name;
     std::function<void(GtkWidget *)> op;
