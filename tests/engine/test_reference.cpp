@@ -25,6 +25,7 @@ struct Model {
   uint32_t mcgn = 3677, srgn = 127;
   double gainL = 1, gainR = 1;
   bool swap = false;
+  bool paused = false, manual = false;
 
   Model() : voices(BB_VoiceCount) {
     for (int v = 0; v < BB_VoiceCount; ++v) {
@@ -75,7 +76,8 @@ struct Model {
     v.cur_volume_right = x.volume_right + x.volume_right_spread * f;
     if (v.type == BB_VOICETYPE_BINAURALBEAT) {
       v.cur_basefreq = x.basefreq + x.basefreq_spread * f;
-      const double half = x.beatfreq_half + x.beatfreq_half_spread * f;
+      const double half =
+          manual ? v.manual_beatfreq_half : x.beatfreq_half + x.beatfreq_half_spread * f;
       v.phase_inc_left = (v.cur_basefreq + half) * BB_SAMPLE_FACTOR;
       v.phase_inc_right = (v.cur_basefreq - half) * BB_SAMPLE_FACTOR;
     } else if (v.type == BB_VOICETYPE_PCM && v.pcm_data) {
@@ -108,7 +110,7 @@ struct Model {
   void frame(int16_t *out) {
     const bool updating = --countdown == 0;
     double L = 0, R = 0;
-    for (size_t v = 0; v < voices.size(); ++v) {
+    for (size_t v = 0; v < voices.size() && !paused; ++v) {
       if (updating) update(static_cast<int>(v));
       if (!voices[v].mute) render(voices[v], L, R);
     }
@@ -184,6 +186,103 @@ TEST_F(ReferenceTest, GeneratorEqualsTheFrameByFrameAlgorithm) {
     EXPECT_EQ(BB_mcgn.load(), model.mcgn);
     EXPECT_EQ(BB_srgn.load(), model.srgn);
   }
+}
+
+// What the window and the network thread change while the generator runs, applied to the
+// engine and the model at the same frame.
+struct Change {
+  int frame;
+  const char *what;
+  void (*apply)(Model &);
+};
+
+void setMute(Model &m, int voice, int mute) {
+  BB_Voice[voice].mute = mute;
+  m.voices[voice].mute = mute;
+}
+
+void seek(Model &m, uint32_t pos) {
+  BB_CurrentSampleCount = pos;
+  m.pos = pos;
+}
+
+void setManual(Model &m, bool on) {
+  for (int v = 0; v < BB_VoiceCount; ++v) {
+    BB_Voice[v].manual_beatfreq_half = 1.5 + v;
+    m.voices[v].manual_beatfreq_half = 1.5 + v;
+  }
+  BB_ManualFreqOffsetControl = on;
+  m.manual = on;
+}
+
+void setPaused(Model &m, bool on) {
+  BB_PauseFlag = on;
+  m.paused = on;
+}
+
+TEST_F(ReferenceTest, ChangesBetweenBlocksAreRenderedAsFrameByFrame) {
+  // Mute, seeks, pause and manual beat control land between blocks of the sound card, at
+  // frames that are not update frames; they take effect exactly where they would frame by
+  // frame. Muting the tone or the noise switches between the generator's fused and separate
+  // loops for the same voices.
+  const Change changes[] = {
+      {3001, "the second tone plays", [](Model &m) { setMute(m, 1, 0); }},
+      {5003, "noise muted", [](Model &m) { setMute(m, 2, 1); }},
+      {7007, "noise back", [](Model &m) { setMute(m, 2, 0); }},
+      {9000, "first tone muted", [](Model &m) { setMute(m, 0, 1); }},
+      {12345, "seek forward", [](Model &m) { seek(m, 9000); }},
+      {15001, "manual beat", [](Model &m) { setMute(m, 0, 0), setManual(m, true); }},
+      {18002, "seek back", [](Model &m) { seek(m, 40); }},
+      {20000, "paused", [](Model &m) { setPaused(m, true); }},
+      {20509, "playing", [](Model &m) { setPaused(m, false); }},
+      {23000, "scheduled beat", [](Model &m) { setManual(m, false); }},
+      {26013, "gains and swap", [](Model &m) {
+         BB_VolumeOverall_left = m.gainL = 0.5;
+         BB_StereoSwap = m.swap = true;
+       }},
+      {31000, "seek past the end", [](Model &m) { seek(m, 30000); }},
+  };
+  std::vector<int32_t> audio(777);
+  for (int i = 0; i < 777; ++i) audio[i] = static_cast<int32_t>(0x01230000u * i + 11u * i);
+  BB_Loops = 0;
+  BB_Reset();
+  // At first the noise follows the first tone across a muted one.
+  loadVoices({{BB_VOICETYPE_BINAURALBEAT, {{0.2, 180, 6, 0.7, 0.2}, {0.13, 90, 2, 0.1, 0.8}}},
+              {BB_VOICETYPE_BINAURALBEAT, {{0.33, 250, 4, 0.3, 0.3}}, 1},
+              {BB_VOICETYPE_PINKNOISE, {{0.1, 0, 0, 0.4, 0.6}, {0.23, 0, 0, 0.9, 0.05}}},
+              {BB_VOICETYPE_PCM, {{0.33, 0, 0, 0.5, 1.0}}}});
+  BB_Voice[3].pcm_data = audio.data();
+  BB_Voice[3].pcm_count = static_cast<uint32_t>(audio.size());
+  alignToUpdate();
+  BB_Reset();
+  Model model;
+
+  const int frames = 40000;
+  int done = 0;
+  size_t next = 0;
+  const char *since = "the start";
+  while (done < frames) {
+    SCOPED_TRACE(since);
+    const int until = next < std::size(changes) ? changes[next].frame : frames;
+    const std::vector<int16_t> out = render(until - done, 1000);
+    for (int f = 0; f < until - done; ++f) {
+      int16_t expected[2];
+      model.frame(expected);
+      ASSERT_EQ(out[2 * f], expected[0]) << "left of frame " << done + f;
+      ASSERT_EQ(out[2 * f + 1], expected[1]) << "right of frame " << done + f;
+    }
+    done = until;
+    if (next < std::size(changes)) {
+      since = changes[next].what;
+      changes[next++].apply(model);
+    }
+  }
+  EXPECT_EQ(BB_CurrentSampleCount.load(), model.pos);
+  EXPECT_EQ(BB_CurrentSampleCountLooped.load(), model.looped);
+  EXPECT_EQ(BB_LoopCount.load(), model.loopCount);
+  EXPECT_EQ(BB_InfoFlag.load(), model.info);
+  EXPECT_EQ(BB_mcgn.load(), model.mcgn);
+  EXPECT_EQ(BB_srgn.load(), model.srgn);
 }
 
 }  // namespace
