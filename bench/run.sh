@@ -5,7 +5,7 @@
 # loop's and their ratio. Extra arguments go to the benchmark program.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=$top/build-bench
+build=${BENCH_BUILD_DIR:-$top/build-bench}  # another directory when several people measure at once
 cmake -S "$top" -B "$build" -DSONAXIS_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target bench_engine >/dev/null
 json=$(mktemp)
