@@ -4,7 +4,6 @@
 #pragma once
 
 #include <algorithm>
-#include <memory>
 
 #include "GraphFixture.h"
 #include "app/SonaxisMain.h"
@@ -98,22 +97,18 @@ inline void ExpectConsistent() {
     ::edittest::ExpectConsistent();    \
   } while (0)
 
-class EditTest : public graphtest::GraphTest {
+class EditTest : public graphtest::GraphAreaTest {
  protected:
   void SetUp() override {
-    GraphTest::SetUp();
+    GraphAreaTest::SetUp();
     if (HasFatalFailure()) return;
-    area_ = std::make_unique<graphtest::GraphArea>(kW, kH);
-    ASSERT_TRUE(area_->Ready()) << "the drawing area did not get its size";
+    Open(kW, kH);
     savedDialog_ = SG_DataPointPropertiesDialogFunc;
   }
   void TearDown() override {
     SG_DataPointPropertiesDialogFunc = savedDialog_;
-    GraphTest::TearDown();  // drops the module's drawing state before the window goes
-    area_.reset();
+    GraphAreaTest::TearDown();
   }
-
-  GtkWidget *graph() const { return area_->widget(); }
 
   // Back to an empty graph on the same drawing area, for the next case of a table: no voices,
   // no snapshot, no clipboard, no grab or box, the flags cleared.
@@ -188,7 +183,6 @@ class EditTest : public graphtest::GraphTest {
     return e;
   }
 
-  std::unique_ptr<graphtest::GraphArea> area_;
   int (*savedDialog_)(GtkWidget *, SG_DataPoint *) = nullptr;
 };
 
