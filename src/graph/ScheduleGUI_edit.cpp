@@ -168,8 +168,10 @@ void SG_TruncateSchedule(GtkWidget *graph, double endTime) {
       // last point to reach it.
       if (start + p->duration >= endTime || !p->NextDataPoint) {
         p->duration = endTime - start;
-        SG_CleanupDataPoints(p->NextDataPoint);  // their time is dropped with them
-        p->NextDataPoint = nullptr;
+        if (p->NextDataPoint) {
+          SG_CleanupDataPoints(p->NextDataPoint);  // their time is dropped with them
+          p->NextDataPoint = nullptr;
+        }
         break;
       }
       start += p->duration;
