@@ -403,12 +403,13 @@ void renderNoise(BB_VoiceRecord &v, int run, Mix &m, Draws draws) {
   v.noise_right = nr;
 }
 
-// `firstPos` is the position of the run's first frame, `pos` that of the others (they differ
-// in an update frame, after which the position moves on by 16).
-void renderAudioFile(BB_VoiceRecord &v, int run, uint32_t firstPos, uint32_t pos, Mix &m) {
+// A file that reaches its end restarts at the schedule position `pos`. That is the position
+// after the run's first frame; in an update run the first frame never reaches the end (the
+// update has just placed `pcm_pos` inside the file), so `pos` serves every frame.
+void renderAudioFile(BB_VoiceRecord &v, int run, uint32_t pos, Mix &m) {
   if (!v.pcm_data || v.pcm_count == 0) return;
   for (int f = 0; f < run; ++f) {
-    if (v.pcm_pos >= v.pcm_count) v.pcm_pos = (f == 0 ? firstPos : pos) % v.pcm_count;
+    if (v.pcm_pos >= v.pcm_count) v.pcm_pos = pos % v.pcm_count;
     const uint32_t frame = static_cast<uint32_t>(v.pcm_data[v.pcm_pos++]);
     // The file's samples are used at their own scale.
     m.lr[2 * f] += static_cast<int16_t>(frame >> 16) * v.cur_volume_left;
@@ -523,7 +524,7 @@ int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd, bool &compl
         }
         break;
       case BB_VOICETYPE_PCM:
-        renderAudioFile(v, run, firstPos, pos, m);
+        renderAudioFile(v, run, pos, m);
         break;
       default:  // unknown types stay silent
         break;
