@@ -647,13 +647,13 @@ int BB_WriteWAVToStream(FILE *stream) {
   // A stop requested before the stream began is kept, not cleared: it is a Ctrl-C that came
   // while the stream was being set up, and clearing it would let an endless stream run on.
   BB_Reset();
-  if ((BB_InfoFlag.load() & BB_COMPLETED) || BB_WriteStopFlag.load()) return 1;
   int16_t block[2 * kWriterBlockFrames];
-  for (;;) {
+  while (!BB_WriteStopFlag.load()) {
     const int frames = generate(block, kWriterBlockFrames, true);
     // A reader that went away (a closed pipe) would otherwise be fed forever in endless mode.
     if (std::fwrite(block, 4, frames, stream) != static_cast<size_t>(frames)) return 0;
     BB_FileByteCount.fetch_add(4u * frames);
-    if ((BB_InfoFlag.load() & BB_COMPLETED) || BB_WriteStopFlag.load()) return 1;
+    if (BB_InfoFlag.load() & BB_COMPLETED) break;
   }
+  return 1;
 }
