@@ -48,8 +48,9 @@ int consoleWriteFile() {
   if (result == 0) {
     const auto writerEnded = [] { return !main_AudioWriteFile_thread.load(); };
     while (!writerEnded()) {
-      // Raised again at every poll: a Ctrl-C that came just before the writer started was
-      // cleared with the stop flag, but not from main_InterruptFlag.
+      // After a Ctrl-C the writer stops after its current block. The handler has set the stop
+      // flag already, but main_AudioWriteFile_start clears it, so one that came just before
+      // the start is passed on again here.
       if (main_InterruptFlag.load()) {
         BB_WriteStopFlag.store(1);
         main_Sleep(kSliceMicroseconds);
