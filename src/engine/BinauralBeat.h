@@ -90,8 +90,7 @@ extern std::atomic<int> BB_StereoSwap;              // non-zero exchanges the ch
 extern std::atomic<int> BB_PauseFlag;               // 1: render silence, leave voices alone
 extern std::atomic<int> BB_InCriticalLoopFlag;      // 1 while the generator works on voices
 extern std::atomic<int> BB_ManualFreqOffsetControl; // non-zero: beat from manual_beatfreq_half
-extern std::atomic<int> BB_WriteStopFlag;           // set to stop a stream or file writer;
-                                                    // the writers leave it set
+extern std::atomic<int> BB_WriteStopFlag;           // stops a stream or file writer; left set
 extern std::atomic<uint32_t> BB_FileByteCount;      // data bytes for the WAV header
 extern int BB_DebugFlag;                            // the engine's debug log switch
 extern void (*BB_UserSleep)(unsigned long microseconds);  // start-up's sleep (main_Sleep)
