@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-struct EntrySpec {
+struct EntrySetup {
   double duration;
   double basefreq;
   double beatfreq;  // the full beat; the engine stores half of it
@@ -17,26 +17,26 @@ struct EntrySpec {
   double volume_right;
 };
 
-struct VoiceSpec {
+struct VoiceSetup {
   int type;
-  std::vector<EntrySpec> entries;
+  std::vector<EntrySetup> entries;
   int mute = 0;
 };
 
 // Loads the voices the way the schedule loader does and publishes them to the generator.
-inline void loadVoices(const std::vector<VoiceSpec> &voices) {
+inline void loadVoices(const std::vector<VoiceSetup> &voices) {
   ASSERT_EQ(BB_InitVoices(static_cast<int>(voices.size())), 1);
   BB_TotalDuration = 0.0;
   for (int v = 0; v < static_cast<int>(voices.size()); ++v) {
-    const VoiceSpec &spec = voices[v];
-    ASSERT_EQ(BB_SetupVoice(v, spec.type, spec.mute, static_cast<int>(spec.entries.size())), 1);
-    for (size_t e = 0; e < spec.entries.size(); ++e) {
+    const VoiceSetup &setup = voices[v];
+    ASSERT_EQ(BB_SetupVoice(v, setup.type, setup.mute, static_cast<int>(setup.entries.size())), 1);
+    for (size_t e = 0; e < setup.entries.size(); ++e) {
       BB_EntryRecord &entry = BB_Voice[v].entry[e];
-      entry.duration = spec.entries[e].duration;
-      entry.basefreq = spec.entries[e].basefreq;
-      entry.beatfreq_half = spec.entries[e].beatfreq * 0.5;
-      entry.volume_left = spec.entries[e].volume_left;
-      entry.volume_right = spec.entries[e].volume_right;
+      entry.duration = setup.entries[e].duration;
+      entry.basefreq = setup.entries[e].basefreq;
+      entry.beatfreq_half = setup.entries[e].beatfreq * 0.5;
+      entry.volume_left = setup.entries[e].volume_left;
+      entry.volume_right = setup.entries[e].volume_right;
     }
     BB_CalibrateVoice(v);
   }

@@ -15,7 +15,7 @@ using ConcurrencyTest = EngineTest;
 // Every schedule loaded here stays below this level; freed or half-built voices would not.
 constexpr int kMaxLevel = 8000;
 
-std::vector<VoiceSpec> scheduleNumber(int n) {
+std::vector<VoiceSetup> scheduleNumber(int n) {
   const double level = 0.1 + 0.02 * (n % 5);
   return {
       {BB_VOICETYPE_BINAURALBEAT, {{0.2 + 0.01 * (n % 7), 100.0 + n, 4, level, level},
@@ -47,7 +47,7 @@ TEST_F(ConcurrencyTest, VoicesAreReplacedWhileTheGeneratorRuns) {
   const int kReplacements = 300;
   int loaded = 0;
   for (int n = 1; n <= kReplacements; ++n) {
-    std::vector<VoiceSpec> schedule = scheduleNumber(n);
+    std::vector<VoiceSetup> schedule = scheduleNumber(n);
     // The loader's sequence, with the generator free to run between the steps.
     ASSERT_EQ(BB_InitVoices(static_cast<int>(schedule.size())), 1);
     BB_TotalDuration = 0.0;

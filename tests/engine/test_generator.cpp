@@ -23,7 +23,7 @@ int risingCrossings(const std::vector<int16_t> &out, int channel) {
   return crossings;
 }
 
-const VoiceSpec kTone{BB_VOICETYPE_BINAURALBEAT, {{10, 200, 10, 1, 1}}};
+const VoiceSetup kTone{BB_VOICETYPE_BINAURALBEAT, {{10, 200, 10, 1, 1}}};
 
 TEST_F(GeneratorTest, BinauralVoiceSplitsTheBeatBetweenTheEars) {
   loadVoices({kTone});
@@ -235,7 +235,7 @@ TEST_F(GeneratorTest, ThreeByteBlockRendersNothing) {
 }
 
 TEST_F(GeneratorTest, BlockSizeDoesNotChangeTheSound) {
-  const std::vector<VoiceSpec> schedule = {
+  const std::vector<VoiceSetup> schedule = {
       {BB_VOICETYPE_BINAURALBEAT, {{0.3, 150, 8, 0.6, 0.4}, {0.45, 90, 3, 0.2, 0.9}}},
       {BB_VOICETYPE_PINKNOISE, {{0.2, 0, 0, 0.3, 0.1}, {0.1, 0, 0, 0.05, 0.5}}},
       {BB_VOICETYPE_BINAURALBEAT, {{0.5, 400, 20, 0.3, 0.3}}, 1},
@@ -259,10 +259,10 @@ TEST_F(GeneratorTest, BlockSizeDoesNotChangeTheSound) {
 // Two voices mix the same in either order; the generator renders a tone followed by the only
 // noise voice in one loop, and a noise voice followed by a tone one after the other.
 TEST_F(GeneratorTest, ToneAndNoiseSoundTheSameInEitherOrder) {
-  const VoiceSpec tone{BB_VOICETYPE_BINAURALBEAT, {{0.2, 180, 6, 0.7, 0.2}, {0.3, 90, 2, 0.1, 0.8}}};
-  const VoiceSpec noise{BB_VOICETYPE_PINKNOISE, {{0.1, 0, 0, 0.4, 0.6}, {0.4, 0, 0, 0.9, 0.05}}};
-  const VoiceSpec muted{BB_VOICETYPE_BINAURALBEAT, {{0.5, 300, 9, 1, 1}}, 1};
-  auto renderOf = [&](const std::vector<VoiceSpec> &voices) {
+  const VoiceSetup tone{BB_VOICETYPE_BINAURALBEAT, {{0.2, 180, 6, 0.7, 0.2}, {0.3, 90, 2, 0.1, 0.8}}};
+  const VoiceSetup noise{BB_VOICETYPE_PINKNOISE, {{0.1, 0, 0, 0.4, 0.6}, {0.4, 0, 0, 0.9, 0.05}}};
+  const VoiceSetup muted{BB_VOICETYPE_BINAURALBEAT, {{0.5, 300, 9, 1, 1}}, 1};
+  auto renderOf = [&](const std::vector<VoiceSetup> &voices) {
     BB_mcgn = 3677;
     BB_srgn = 127;
     loadVoices(voices);
@@ -287,7 +287,7 @@ TEST_F(GeneratorTest, MutedVoiceIsSilentButFollowsThePosition) {
 }
 
 TEST_F(GeneratorTest, StereoSwapExchangesTheMixesWithTheirGains) {
-  const VoiceSpec lopsided{BB_VOICETYPE_BINAURALBEAT, {{10, 300, 40, 0.9, 0.6}}};
+  const VoiceSetup lopsided{BB_VOICETYPE_BINAURALBEAT, {{10, 300, 40, 0.9, 0.6}}};
   loadVoices({lopsided});
   const std::vector<int16_t> plain = render(2000);
 
@@ -319,7 +319,7 @@ TEST_F(GeneratorTest, LoudMixesSaturateInsteadOfWrapping) {
   };
   for (const ClipCase &c : cases) {
     SCOPED_TRACE(c.name);
-    loadVoices(std::vector<VoiceSpec>(c.voices, kTone));
+    loadVoices(std::vector<VoiceSetup>(c.voices, kTone));
     alignToUpdate();
     BB_Reset();
     BB_VolumeOverall_left = c.gain;

@@ -40,7 +40,7 @@ uint32_t le32(const std::string &bytes, size_t at) {
   return v;
 }
 
-const VoiceSpec kTenSeconds{BB_VOICETYPE_BINAURALBEAT, {{10, 200, 10, 1, 1}}};
+const VoiceSetup kTenSeconds{BB_VOICETYPE_BINAURALBEAT, {{10, 200, 10, 1, 1}}};
 
 TEST_F(WavStreamTest, HeaderBytesForTenSecondsOfOneLoop) {
   loadVoices({kTenSeconds});
@@ -86,7 +86,7 @@ TEST_F(WavStreamTest, HeaderCarriesTheExpectedSizeOfAllLoops) {
 // The stream equals rendering one frame at a time and stopping after the frame in which the
 // last pass completed.
 TEST_F(WavStreamTest, StreamEqualsFrameByFrameRendering) {
-  const std::vector<VoiceSpec> schedule = {
+  const std::vector<VoiceSetup> schedule = {
       {BB_VOICETYPE_BINAURALBEAT, {{0.3, 150, 8, 0.6, 0.4}, {0.4537, 90, 3, 0.2, 0.9}}},
       {BB_VOICETYPE_PINKNOISE, {{0.2, 0, 0, 0.3, 0.1}, {0.1, 0, 0, 0.05, 0.5}}},
       {BB_VOICETYPE_PINKNOISE, {{0.75, 0, 0, 0.4, 0.4}}},
