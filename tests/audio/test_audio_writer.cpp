@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,9 +12,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "../app/ConsoleProcess.h"
 #include "app/SonaxisMain.h"
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
+
+using namespace sonaxis_test;
 
 namespace {
 
@@ -44,18 +46,12 @@ void loadEngine(int loops, double seconds) {
 class AudioWriter : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/sonaxis-writer.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(dir_.path().empty());
     BB_WriteStopFlag = 0;  // the writers leave a stop as they found it
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
   }
   std::string path(const char *name) const { return (dir_ / name).string(); }
 
-  std::filesystem::path dir_;
+  ScratchDir dir_;
 };
 
 struct ReadBack {
