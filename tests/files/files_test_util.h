@@ -2,6 +2,7 @@
 // schedule graph from a table and reading one back as plain values.
 #pragma once
 
+#include "../app/ConsoleProcess.h"
 #include "app/SonaxisMain.h"
 #include "engine/BinauralBeat.h"
 #include "files/SonaxisFiles.h"
@@ -10,10 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <glib.h>
-#include <glib/gstdio.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,46 +85,24 @@ inline int graphPointCount() {
   return n;
 }
 
-// A fresh directory, removed with its files at the end of the test.
-class TempDir {
+// A fresh directory, removed with its files at the end of the test; its files are named by
+// plain strings, as the readers and writers take them.
+class TempDir : public sonaxis_test::ScratchDir {
  public:
-  TempDir() {
-    std::string tmpl = ::testing::TempDir() + "sonaxis_files_XXXXXX";
-    path_ = g_mkdtemp(&tmpl[0]) != nullptr ? tmpl : std::string();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
-  const std::string &path() const { return path_; }
-  std::string file(const std::string &name) const { return path_ + "/" + name; }
+  std::string file(const std::string &name) const { return (*this / name).string(); }
   std::vector<std::string> names() const {
     std::vector<std::string> out;
-    GDir *dir = g_dir_open(path_.c_str(), 0, nullptr);
+    GDir *dir = g_dir_open(path().c_str(), 0, nullptr);
     if (dir != nullptr) {
       while (const char *name = g_dir_read_name(dir)) out.push_back(name);
       g_dir_close(dir);
     }
     return out;
   }
-
- private:
-  std::string path_;
 };
 
-inline void writeFile(const std::string &path, const std::string &text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-inline std::string readFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using sonaxis_test::readFile;
+using sonaxis_test::writeFile;
 
 // What a value becomes after being written with six significant digits and read back.
 inline double sixDigits(double v) {
