@@ -1,9 +1,13 @@
 // Test helper: runs the real sonaxis2 executable in a scratch directory, with its standard
-// output and error captured in files, and lets a test interrupt it or wait for it.
+// output and error captured in files, and lets a test interrupt it or wait for it; and skips
+// the tests that need the test sound server when none runs.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +18,14 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// Skips the calling test unless the test sound server runs: scripts/test.sh starts one and
+// names its null sink in SONAXIS_TEST_SINK.
+#define REQUIRE_SOUND_SERVER()                                                      \
+  do {                                                                              \
+    if (std::getenv("SONAXIS_TEST_SINK") == nullptr)                                \
+      GTEST_SKIP() << "SONAXIS_TEST_SINK is not set: no sound server for playback"; \
+  } while (0)
 
 namespace sonaxis_test {
 

@@ -17,12 +17,6 @@ using namespace sonaxis_test;
 
 namespace {
 
-#define REQUIRE_SOUND_SERVER()                                                      \
-  do {                                                                              \
-    if (std::getenv("SONAXIS_TEST_SINK") == nullptr)                                \
-      GTEST_SKIP() << "SONAXIS_TEST_SINK is not set: no sound server for playback"; \
-  } while (0)
-
 std::string sinkName() { return std::getenv("SONAXIS_TEST_SINK"); }
 
 // parec on the test sink's monitor, writing raw 16-bit stereo frames at 44100 Hz to a file.

@@ -18,12 +18,6 @@ using sonaxis_test::ConsoleProcess;
 using sonaxis_test::ScratchDir;
 using sonaxis_test::waitFor;
 
-#define REQUIRE_SOUND_SERVER()                                                      \
-  do {                                                                              \
-    if (std::getenv("SONAXIS_TEST_SINK") == nullptr)                                \
-      GTEST_SKIP() << "SONAXIS_TEST_SINK is not set: no sound server for playback"; \
-  } while (0)
-
 // One member: a console player with the network service and debug lines, in a directory of
 // its own (its default schedule is written there).
 class Member {
