@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "../app/ConsoleProcess.h"
+#include "../engine/EngineFixture.h"
 #include "app/SonaxisMain.h"
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
@@ -72,14 +73,9 @@ ReadBack readBack(const std::string &path) {
 
 // The engine's WAV stream of the same schedule: header and frames.
 std::string renderStream() {
-  char *data = nullptr;
-  size_t size = 0;
-  FILE *stream = open_memstream(&data, &size);
-  BB_WriteWAVToStream(stream);
-  std::fclose(stream);
-  std::string bytes(data, size);
-  std::free(data);
-  return bytes;
+  MemoryStream out;
+  BB_WriteWAVToStream(out.file());
+  return out.contents();
 }
 
 }  // namespace

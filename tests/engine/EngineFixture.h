@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 struct EntrySetup {
@@ -64,6 +67,28 @@ inline void alignToUpdate() {
   for (int i = 0; i < 15; ++i) BB_MainLoop(frame, 4);
   BB_PauseFlag.store(paused);
 }
+
+// Everything written to a FILE (a WAV stream, say), collected in memory.
+class MemoryStream {
+ public:
+  MemoryStream() : file_(open_memstream(&data_, &size_)) {}
+  ~MemoryStream() {
+    if (file_) std::fclose(file_);
+    std::free(data_);
+  }
+  MemoryStream(const MemoryStream &) = delete;
+  MemoryStream &operator=(const MemoryStream &) = delete;
+  FILE *file() { return file_; }
+  std::string contents() {
+    std::fflush(file_);
+    return std::string(data_, size_);
+  }
+
+ private:
+  char *data_ = nullptr;
+  size_t size_ = 0;
+  FILE *file_;
+};
 
 // Each test starts from the engine's defaults, rewound, with the random generator as at start-up
 // and the next frame an update frame.

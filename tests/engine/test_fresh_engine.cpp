@@ -1,11 +1,6 @@
 // A freshly started program: the engine's defaults, and the stream of a one-entry schedule.
 // Its own executable, because the generator's 16-frame rhythm never restarts in a process.
-#include "engine/BinauralBeat.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
+#include "EngineFixture.h"
 
 namespace {
 
@@ -45,15 +40,11 @@ TEST(FreshEngine, DefaultsThenTheTenSecondStreamOf441009Frames) {
   BB_FixVoiceDurations();
   BB_PauseFlag = 0;
 
-  char *data = nullptr;
-  size_t size = 0;
-  FILE *stream = open_memstream(&data, &size);
-  ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(BB_WriteWAVToStream(stream), 1);
-  std::fclose(stream);
-  EXPECT_EQ(size, 44u + 4u * 441009);
+  MemoryStream out;
+  ASSERT_NE(out.file(), nullptr);
+  EXPECT_EQ(BB_WriteWAVToStream(out.file()), 1);
+  EXPECT_EQ(out.contents().size(), 44u + 4u * 441009);
   EXPECT_EQ(BB_CurrentSampleCountLooped.load(), 441008u);
-  std::free(data);
   BB_CleanupVoices();
 }
 

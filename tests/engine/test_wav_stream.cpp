@@ -12,26 +12,6 @@ namespace {
 
 using WavStreamTest = EngineTest;
 
-// Everything written to a FILE, collected in memory.
-class MemoryStream {
- public:
-  MemoryStream() : file_(open_memstream(&data_, &size_)) {}
-  ~MemoryStream() {
-    if (file_) std::fclose(file_);
-    std::free(data_);
-  }
-  FILE *file() { return file_; }
-  std::string contents() {
-    std::fflush(file_);
-    return std::string(data_, size_);
-  }
-
- private:
-  char *data_ = nullptr;
-  size_t size_ = 0;
-  FILE *file_;
-};
-
 std::string header(const std::string &stream) { return stream.substr(0, 44); }
 
 uint32_t le32(const std::string &bytes, size_t at) {

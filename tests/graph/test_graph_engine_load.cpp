@@ -11,6 +11,7 @@
 #include <sndfile.h>
 
 #include "../app/ConsoleProcess.h"
+#include "../engine/EngineFixture.h"
 #include "GraphFixture.h"
 #include "app/SonaxisMain.h"
 #include "audio/SonaxisAudio.h"
@@ -47,20 +48,16 @@ class EngineLoad : public GraphTest {
 // The frames of a whole pass written as a WAV stream, left and right interleaved. The stream
 // runs a few frames past the pass: it ends with the frame in which the pass was seen to end.
 std::vector<int16_t> Stream(uint32_t *dataBytes) {
-  FILE *f = tmpfile();
-  EXPECT_NE(f, nullptr);
-  if (!f) return {};
+  MemoryStream out;
+  EXPECT_NE(out.file(), nullptr);
+  if (!out.file()) return {};
   BB_Loops = 1;
-  EXPECT_EQ(BB_WriteWAVToStream(f), 1);
-  const long size = ftell(f);
-  rewind(f);
-  std::vector<unsigned char> bytes(static_cast<size_t>(size));
-  EXPECT_EQ(fread(bytes.data(), 1, bytes.size(), f), bytes.size());
-  fclose(f);
-  EXPECT_GE(size, 44);
-  if (size < 44) return {};
-  EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
-  EXPECT_EQ(std::memcmp(bytes.data() + 36, "data", 4), 0);
+  EXPECT_EQ(BB_WriteWAVToStream(out.file()), 1);
+  const std::string bytes = out.contents();
+  EXPECT_GE(bytes.size(), 44u);
+  if (bytes.size() < 44) return {};
+  EXPECT_EQ(bytes.compare(0, 4, "RIFF"), 0);
+  EXPECT_EQ(bytes.compare(36, 4, "data"), 0);
   std::memcpy(dataBytes, bytes.data() + 40, 4);  // little-endian host
   std::vector<int16_t> frames((bytes.size() - 44) / 2);
   std::memcpy(frames.data(), bytes.data() + 44, frames.size() * 2);
