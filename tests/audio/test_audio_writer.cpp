@@ -27,21 +27,10 @@ namespace {
 // starts from the same voice state and the same random numbers.
 void loadEngine(int loops, double seconds) {
   BB_SeedRand(3676, 2676862);
-  ASSERT_EQ(BB_InitVoices(2), 1);
-  for (int v = 0; v < 2; ++v) {
-    ASSERT_EQ(BB_SetupVoice(v, v == 0 ? BB_VOICETYPE_BINAURALBEAT : BB_VOICETYPE_PINKNOISE, 0, 2), 1);
-    for (int e = 0; e < 2; ++e) {
-      BB_EntryRecord &entry = BB_Voice[v].entry[e];
-      entry.duration = seconds / 2;
-      entry.volume_left = entry.volume_right = v == 0 ? 0.6 : 0.3;
-      entry.basefreq = e == 0 ? 200 : 300;
-      entry.beatfreq_half = 5;
-    }
-    ASSERT_EQ(BB_CalibrateVoice(v), 1);
-  }
-  BB_DetermineTotalDuration();
+  const double half = seconds / 2;
+  loadVoices({{BB_VOICETYPE_BINAURALBEAT, {{half, 200, 10, 0.6, 0.6}, {half, 300, 10, 0.6, 0.6}}},
+              {BB_VOICETYPE_PINKNOISE, {{half, 200, 10, 0.3, 0.3}, {half, 300, 10, 0.3, 0.3}}}});
   BB_Loops = loops;
-  BB_PauseFlag.store(0, std::memory_order_release);
 }
 
 class AudioWriter : public testing::Test {

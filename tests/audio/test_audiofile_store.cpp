@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../app/ConsoleProcess.h"
+#include "../engine/EngineFixture.h"
 #include "SoundFiles.h"
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
@@ -222,17 +223,6 @@ TEST(SndfileChecks, VersionAnswersAndFormatsAreCheckedFor16BitMono) {
 
 // ---- What an audio-file voice plays --------------------------------------------------------
 
-// Renders frames until the generator has just made an update, then on to the frame before the
-// next one, and rewinds: the next frame rendered is an update at position 0, as in a freshly
-// started program.
-void align_generator_to_start() {
-  short frame[2];
-  const uint32_t before = BB_CurrentSampleCount.load();
-  while (BB_CurrentSampleCount.load() == before) BB_MainLoop(frame, 4);
-  for (int i = 0; i < BB_UPDATEPERIOD_SAMPLES - 1; ++i) BB_MainLoop(frame, 4);
-  BB_Reset();
-}
-
 // One audio-file voice with one entry of `seconds`, the given volumes, playing `path`.
 void load_file_voice(const std::string &path, double seconds, double left, double right) {
   ASSERT_EQ(BB_InitVoices(1), 1);
@@ -245,12 +235,6 @@ void load_file_voice(const std::string &path, double seconds, double left, doubl
   main_ProcessAudioFile(path.c_str(), &BB_Voice[0].pcm_data, &BB_Voice[0].pcm_count);
   BB_FixVoiceDurations();
   BB_PauseFlag = 0;
-}
-
-std::vector<short> render(size_t frames) {
-  std::vector<short> out(frames * 2);
-  BB_MainLoop(out.data(), static_cast<int>(frames * 4));
-  return out;
 }
 
 TEST_F(AudioFileStore, StereoSecondChannelFeedsLeftFirstFeedsRight) {
@@ -271,7 +255,9 @@ TEST_F(AudioFileStore, StereoSecondChannelFeedsLeftFirstFeedsRight) {
     SCOPED_TRACE(c.name);
     BB_Loops = 1;
     load_file_voice(c.path, 1.0, c.left, c.right);
-    align_generator_to_start();
+    // The next frame is an update at position 0, as in a freshly started program.
+    alignToUpdate();
+    BB_Reset();
     EXPECT_EQ(render(2), c.expected);
   }
 }
@@ -285,7 +271,8 @@ TEST_F(AudioFileStore, FileOfOneSecondIsHeardTenTimesAndRestartsOnWrap) {
 
   BB_Loops = 2;
   load_file_voice(path, 10.0, 1.0, 1.0);
-  align_generator_to_start();
+  alignToUpdate();
+  BB_Reset();
   const std::vector<short> out = render(441000 + 44100);
 
   // The first pass ends at the update after frame 441000, at 441008, where the file restarts.

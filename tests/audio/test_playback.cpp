@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../app/ConsoleProcess.h"
+#include "../engine/EngineFixture.h"
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
 
@@ -65,16 +66,9 @@ void pause(double seconds) {
 
 // Engine voices for the library cases: one quiet tone that never completes.
 void loadEndlessTone() {
-  ASSERT_EQ(BB_InitVoices(1), 1);
-  ASSERT_EQ(BB_SetupVoice(0, BB_VOICETYPE_BINAURALBEAT, 0, 1), 1);
-  BB_EntryRecord &e = BB_Voice[0].entry[0];
-  e.duration = 60;
-  e.volume_left = e.volume_right = 0.1;
-  e.basefreq = 220;
-  BB_CalibrateVoice(0);
+  loadVoices({{BB_VOICETYPE_BINAURALBEAT, {{60, 220, 0, 0.1, 0.1}}}});
   BB_Loops = 0;
   BB_Reset();
-  BB_PauseFlag = 0;
 }
 
 TEST(SoundOutput, CallbackWithoutStreamGivesSilenceAndContinues) {
