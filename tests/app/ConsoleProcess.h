@@ -1,12 +1,14 @@
-// Test helper: runs the real sonaxis2 executable in a scratch directory, with its standard
-// output and error captured in files, and lets a test interrupt it or wait for it; and skips
-// the tests that need the test sound server when none runs.
+// Test helpers that the modules' tests share: the real sonaxis2 executable run in a scratch
+// directory, with its standard output and error captured in files (a test may interrupt it or
+// wait for it); whole files and WAV header fields; and the skip for tests that need the test
+// sound server when none runs.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +42,13 @@ inline std::string readFile(const std::filesystem::path &path) {
 
 inline void writeFile(const std::filesystem::path &path, const std::string &text) {
   std::ofstream(path, std::ios::binary) << text;
+}
+
+// The unsigned 32-bit little-endian number at byte `at` (a size field of a WAV header).
+inline uint32_t le32(const std::string &bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
 }
 
 // A fresh directory, removed with everything in it at the end of the test.

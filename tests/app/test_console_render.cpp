@@ -14,12 +14,6 @@ using namespace sonaxis_test;
 
 namespace {
 
-uint32_t le32(const std::string &bytes, size_t at) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return value;
-}
-
 // What a later reader needs of a closed WAV file: RIFF and data sizes that match the file,
 // and libsndfile reading it as 16-bit stereo PCM at 44100 Hz. Returns the frame count.
 int64_t expectCompleteWav(const std::filesystem::path &path) {

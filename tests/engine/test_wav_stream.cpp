@@ -1,5 +1,6 @@
 // The WAV header and the stream writer: header bytes, frame counts, the frame where the stream
 // ends, stopping endless streams, and streams that refuse data.
+#include "../app/ConsoleProcess.h"
 #include "EngineFixture.h"
 
 #include <algorithm>
@@ -10,15 +11,10 @@
 
 namespace {
 
+using sonaxis_test::le32;
 using WavStreamTest = EngineTest;
 
 std::string header(const std::string &stream) { return stream.substr(0, 44); }
-
-uint32_t le32(const std::string &bytes, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
-  return v;
-}
 
 const VoiceSetup kTenSeconds{BB_VOICETYPE_BINAURALBEAT, {{10, 200, 10, 1, 1}}};
 

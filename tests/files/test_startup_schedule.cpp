@@ -14,6 +14,7 @@
 #include <cstring>
 
 using namespace files_test;
+using sonaxis_test::le32;
 
 namespace {
 
@@ -71,11 +72,6 @@ ProgramRun runProgram(const TempDir &dir, const std::vector<std::string> &args,
   run.err = readFile(errPath);
   unlink(errPath.c_str());
   return run;
-}
-
-uint32_t le32(const std::string &s, size_t at) {
-  return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 |
-         uint32_t(uint8_t(s[at + 2])) << 16 | uint32_t(uint8_t(s[at + 3])) << 24;
 }
 
 int16_t sampleAt(const std::string &stream, size_t frame, int channel) {
