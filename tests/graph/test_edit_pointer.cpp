@@ -321,9 +321,7 @@ TEST_F(PointerTest, RubberBandOnlyAddsOrWithControlRemoves) {
   EXPECT_EQ(area_->At(100, 50), graphtest::From16(65000, 65000, 65000)) << "the box is erased";
 
   SG_SelectDataPoints_All(1);
-  Press(1, 100, 50, GDK_CONTROL_MASK);
-  Move(350, 200, GDK_CONTROL_MASK);
-  Release(1, 350, 200, GDK_BUTTON1_MASK | GDK_CONTROL_MASK);
+  Drag(100, 50, 350, 200, GDK_CONTROL_MASK);
   EXPECT_EQ(States(v), (std::vector<int>{1, 0, 0, 1}));
   EXPECT_CONSISTENT();
 }
