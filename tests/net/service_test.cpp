@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "../app/ConsoleProcess.h"
 #include "engine/BinauralBeat.h"
 #include "net/RadozedOru.h"
 #include "LoopbackPeer.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr int64_t kSecond = 1000000;
 
 using Peer = sonaxis_test::LoopbackPeer;
+using sonaxis_test::waitFor;
 
 // What the service's list holds, read under its lock.
 struct Known {
@@ -37,16 +39,6 @@ std::vector<Known> known_friends() {
   }
   return out;
 }
-// Polls `done` every 20 ms for at most `ms` milliseconds.
-template <class F>
-bool eventually(F done, int ms) {
-  for (int waited = 0; waited < ms; waited += 20) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
-
 class Service : public testing::Test {
  protected:
   void SetUp() override {
@@ -78,7 +70,8 @@ TEST_F(Service, AnUnknownSenderIsAddedAndAnsweredAtOnce) {
   EXPECT_EQ(answer.InviteIP, 0u) << "one friend: no introduction";
   EXPECT_EQ(answer.InvitePort, 0);
   EXPECT_EQ(answer.InviteID, 0u);
-  ASSERT_TRUE(eventually([] { return known_friends().size() == 1 && known_friends()[0].packets == 1; }, 2000));
+  ASSERT_TRUE(
+      waitFor([] { return known_friends().size() == 1 && known_friends()[0].packets == 1; }, 2));
   const Known k = known_friends()[0];
   EXPECT_EQ(k.id, 1111u);
   EXPECT_EQ(k.port, peer.port());
@@ -126,10 +119,11 @@ TEST_F(Service, TheJuniorFollowsFromTheSecondPacketOn) {
   senior.send(p);
   SN_CommBuffer answer;
   ASSERT_TRUE(senior.receive(&answer, 2000));
-  ASSERT_TRUE(eventually([] { return !known_friends().empty() && known_friends()[0].packets == 1; }, 2000));
+  ASSERT_TRUE(
+      waitFor([] { return !known_friends().empty() && known_friends()[0].packets == 1; }, 2));
   EXPECT_EQ(BB_CurrentSampleCount.load(), 1000u) << "a first packet changes nothing";
   senior.send(p);
-  EXPECT_TRUE(eventually([] { return BB_CurrentSampleCount.load() == 654321u; }, 2000));
+  EXPECT_TRUE(waitFor([] { return BB_CurrentSampleCount.load() == 654321u; }, 2));
 }
 
 TEST_F(Service, TheSeniorKeepsItsPosition) {
@@ -142,7 +136,8 @@ TEST_F(Service, TheSeniorKeepsItsPosition) {
   ASSERT_TRUE(junior.receive(&answer, 2000));
   EXPECT_GE(answer.RunningSeniority, 100);
   junior.send(p);
-  ASSERT_TRUE(eventually([] { return !known_friends().empty() && known_friends()[0].packets == 2; }, 2000));
+  ASSERT_TRUE(
+      waitFor([] { return !known_friends().empty() && known_friends()[0].packets == 2; }, 2));
   EXPECT_EQ(BB_CurrentSampleCount.load(), 1000u);
 }
 
