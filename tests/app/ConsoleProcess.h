@@ -144,26 +144,43 @@ class ConsoleProcess {
   bool done_ = false;
 };
 
-// A schedule file with one binaural voice (one entry: 200 Hz base, 10 Hz beat) and one noise
-// voice; `loops` 0 never ends.
-inline void writeSchedule(const std::filesystem::path &path, int loops, double seconds) {
+// One voice of a test schedule, with a single entry. For an audio-file voice (type 2) the
+// description is the audio file's path.
+struct ScheduleVoice {
+  int type;  // 0 binaural, 1 noise, 2 audio file
+  std::string description;
+  double seconds, left, right, beat, base;
+};
+
+// A schedule file of these voices, played `loops` times (0 never ends).
+inline void writeScheduleFile(const std::filesystem::path &path,
+                              const std::vector<ScheduleVoice> &voices, int loops = 1) {
   std::ostringstream text;
   text << "<schedule>\n<sonaxisfile_version>1.20070707</sonaxisfile_version>\n"
-       << "<title>test</title>\n<voicecount>2</voicecount>\n<totalentrycount>2</totalentrycount>\n"
+       << "<title>test</title>\n<voicecount>" << voices.size() << "</voicecount>\n"
+       << "<totalentrycount>" << voices.size() << "</totalentrycount>\n"
        << "<loops>" << loops << "</loops>\n"
-       << "<overallvolume_left>1</overallvolume_left>\n<overallvolume_right>1</overallvolume_right>\n"
-       << "<stereoswap>0</stereoswap>\n";
-  const char *voices[2][2] = {{"0", "0.5\" beatfreq=\"10\" basefreq=\"200"},
-                              {"1", "0.2\" beatfreq=\"0\" basefreq=\"0"}};
-  for (int v = 0; v < 2; ++v) {
-    text << "<voice>\n<description>v</description>\n<id>" << v << "</id>\n<type>" << voices[v][0]
-         << "</type>\n<voice_state>1</voice_state>\n<voice_hide>0</voice_hide>\n"
-         << "<voice_mute>0</voice_mute>\n<entrycount>1</entrycount>\n<entries>\n"
-         << "<entry parent=\"" << v << "\" duration=\"" << seconds << "\" volume_left=\"0.5\" "
-         << "volume_right=\"" << voices[v][1] << "\" state=\"1\"/>\n</entries>\n</voice>\n";
+       << "<overallvolume_left>1</overallvolume_left>\n"
+       << "<overallvolume_right>1</overallvolume_right>\n<stereoswap>0</stereoswap>\n";
+  for (size_t v = 0; v < voices.size(); ++v) {
+    const ScheduleVoice &voice = voices[v];
+    text << "<voice>\n<description>" << voice.description << "</description>\n<id>" << v
+         << "</id>\n<type>" << voice.type << "</type>\n<voice_state>1</voice_state>\n"
+         << "<voice_hide>0</voice_hide>\n<voice_mute>0</voice_mute>\n"
+         << "<entrycount>1</entrycount>\n<entries>\n<entry parent=\"" << v << "\" duration=\""
+         << voice.seconds << "\" volume_left=\"" << voice.left << "\" volume_right=\""
+         << voice.right << "\" beatfreq=\"" << voice.beat << "\" basefreq=\"" << voice.base
+         << "\" state=\"1\"/>\n</entries>\n</voice>\n";
   }
   text << "</schedule>";
   writeFile(path, text.str());
+}
+
+// A schedule file with one binaural voice (one entry: 200 Hz base, 10 Hz beat) and one noise
+// voice; `loops` 0 never ends.
+inline void writeSchedule(const std::filesystem::path &path, int loops, double seconds) {
+  writeScheduleFile(path, {{0, "v", seconds, 0.5, 0.5, 10, 200}, {1, "v", seconds, 0.5, 0.2, 0, 0}},
+                    loops);
 }
 
 // Waits until `predicate` holds, up to `seconds`; true when it did.

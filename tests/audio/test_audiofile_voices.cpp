@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,33 +14,6 @@
 using namespace sonaxis_test;
 
 namespace {
-
-struct Voice {
-  int type;  // 0 binaural, 1 noise, 2 audio file
-  std::string description;
-  double seconds, left, right, beat, base;
-};
-
-void writeVoices(const std::filesystem::path &path, const std::vector<Voice> &voices) {
-  std::ostringstream text;
-  text << "<schedule>\n<sonaxisfile_version>1.20070707</sonaxisfile_version>\n"
-       << "<voicecount>" << voices.size() << "</voicecount>\n"
-       << "<totalentrycount>" << voices.size() << "</totalentrycount>\n<loops>1</loops>\n"
-       << "<overallvolume_left>1</overallvolume_left>\n"
-       << "<overallvolume_right>1</overallvolume_right>\n<stereoswap>0</stereoswap>\n";
-  for (size_t v = 0; v < voices.size(); ++v) {
-    const Voice &voice = voices[v];
-    text << "<voice>\n<description>" << voice.description << "</description>\n<id>" << v
-         << "</id>\n<type>" << voice.type << "</type>\n<voice_state>1</voice_state>\n"
-         << "<voice_hide>0</voice_hide>\n<voice_mute>0</voice_mute>\n"
-         << "<entrycount>1</entrycount>\n<entries>\n<entry parent=\"" << v << "\" duration=\""
-         << voice.seconds << "\" volume_left=\"" << voice.left << "\" volume_right=\""
-         << voice.right << "\" beatfreq=\"" << voice.beat << "\" basefreq=\"" << voice.base
-         << "\" state=\"1\"/>\n</entries>\n</voice>\n";
-  }
-  text << "</schedule>";
-  writeFile(path, text.str());
-}
 
 std::vector<short> sine(double hz, int rate, int frames) {
   std::vector<short> out(frames);
@@ -93,7 +65,8 @@ TEST(AudioFileVoices, FilesPlayAtTheScheduleVolumesFromTheirFirstFrame) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
-    writeVoices(dir / "s.sonaxis", {{2, (dir / c.file).string(), 1.0, c.left, c.right, 0, 0}});
+    writeScheduleFile(dir / "s.sonaxis",
+                      {{2, (dir / c.file).string(), 1.0, c.left, c.right, 0, 0}});
     const Render r = renderStream(dir, "s.sonaxis");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_GE(r.samples.size(), 2u * 44100) << r.err;
@@ -111,8 +84,8 @@ TEST(AudioFileVoices, TwoVoicesOfOneFileReadItOnceAndBothPlay) {
   ScratchDir dir;
   writeSound(dir / "shared.wav", 1, 44100, {1000, -2000});
   const std::string path = (dir / "shared.wav").string();
-  writeVoices(dir / "s.sonaxis",
-              {{2, path, 1.0, 0.25, 0.5, 0, 0}, {2, path, 1.0, 0.25, 0.25, 0, 0}});
+  writeScheduleFile(dir / "s.sonaxis",
+                    {{2, path, 1.0, 0.25, 0.5, 0, 0}, {2, path, 1.0, 0.25, 0.25, 0, 0}});
   const Render r = renderStream(dir, "s.sonaxis", {"-d"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ASSERT_GE(r.samples.size(), 4u) << r.err;
@@ -138,7 +111,7 @@ TEST(AudioFileVoices, FramesPlayAt44100WhateverTheFileRate) {
   } cases[] = {{"full.wav", 441}, {"half.wav", 882}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
-    writeVoices(dir / "s.sonaxis", {{2, (dir / c.file).string(), 2.0, 1.0, 1.0, 0, 0}});
+    writeScheduleFile(dir / "s.sonaxis", {{2, (dir / c.file).string(), 2.0, 1.0, 1.0, 0, 0}});
     const Render r = renderStream(dir, "s.sonaxis");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_GE(r.samples.size(), 2u * 88200);
@@ -154,9 +127,9 @@ TEST(AudioFileVoices, UnreadableFileLeavesItsVoiceSilentAndTheRestPlays) {
   writeFile(dir / "garbage.wav", std::string(5000, '\x7f') + "no sound in here");
 
   // The reference: the same tone and noise without the audio-file voice.
-  const Voice tone{0, "tone", 1.0, 0.5, 0.5, 10, 200};
-  const Voice noise{1, "noise", 1.0, 0.2, 0.2, 0, 0};
-  writeVoices(dir / "ref.sonaxis", {tone, noise});
+  const ScheduleVoice tone{0, "tone", 1.0, 0.5, 0.5, 10, 200};
+  const ScheduleVoice noise{1, "noise", 1.0, 0.2, 0.2, 0, 0};
+  writeScheduleFile(dir / "ref.sonaxis", {tone, noise});
   const Render ref = renderStream(dir, "ref.sonaxis");
   ASSERT_EQ(ref.exitCode, 0) << ref.err;
   ASSERT_GE(ref.samples.size(), 2u * 44100);
@@ -164,7 +137,7 @@ TEST(AudioFileVoices, UnreadableFileLeavesItsVoiceSilentAndTheRestPlays) {
   for (const char *file : {"truncated.wav", "garbage.wav", "missing.wav"}) {
     SCOPED_TRACE(file);
     const std::string path = (dir / file).string();
-    writeVoices(dir / "s.sonaxis", {tone, {2, path, 1.0, 1.0, 1.0, 0, 0}, noise});
+    writeScheduleFile(dir / "s.sonaxis", {tone, {2, path, 1.0, 1.0, 1.0, 0, 0}, noise});
     const Render r = renderStream(dir, "s.sonaxis");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.err.find("#Error# Did not find valid audio data at:\n"), std::string::npos)
