@@ -89,9 +89,8 @@ void waitForPlaybackEnd() {
 // for the end of the schedule. The stream is closed by the shutdown that follows.
 void consolePlay() {
   if (main_playAudio_SoundInit() != 0) {
+    // No stream was recorded; the shutdown that follows shuts PortAudio down.
     MAIN_DBG("Couldn't intialize the sound system, exiting");
-    Pa_Terminate();
-    playAudio_SoundStream.store(nullptr);
     return;
   }
   MAIN_DBG("Writing to sound system");
