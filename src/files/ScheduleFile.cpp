@@ -2,6 +2,8 @@
 // buffer and let the graph rebuild itself from it), and the schedule information strings.
 #include "files/SonaxisFiles.h"
 
+#include "files/SafeSave.h"
+
 #include "app/SonaxisMain.h"
 #include "engine/BinauralBeat.h"
 #include "graph/ScheduleGUI.h"
@@ -184,52 +186,6 @@ std::string scheduleText(int voices, int points) {
   return out;
 }
 
-bool writeAll(int fd, const std::string &text) {
-  const char *p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= size_t(n);
-  }
-  return true;
-}
-
-// Replaces `filename` by `text` so that the old file survives any failure: the text goes to a
-// new file beside it, which is flushed to disk and only then renamed over the old one.
-// A symbolic link is followed, so the file it points to is the one replaced.
-void replaceFile(const char *filename, const std::string &text) {
-  std::string target = filename;
-  struct stat old;
-  const bool exists = stat(filename, &old) == 0;
-  if (exists) {
-    std::unique_ptr<char, Free> resolved(realpath(filename, nullptr));
-    if (resolved) target = resolved.get();
-  }
-
-  std::string temporary = target + ".XXXXXX";
-  const int fd = g_mkstemp_full(&temporary[0], O_WRONLY, 0666);
-  if (fd < 0) {
-    MAIN_ERR("Failed to open file for writing!");
-    return;
-  }
-  // A replaced file keeps its permissions; a new one gets the usual 0666 less the umask.
-  bool ok = !exists || fchmod(fd, old.st_mode & 07777) == 0;
-  ok = ok && writeAll(fd, text) && fsync(fd) == 0;
-  ok = (close(fd) == 0) && ok;
-  ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    const int error = errno;
-    g_unlink(temporary.c_str());
-    MAIN_ERR(exists ? "Failed to write file, the old one is kept:" : "Failed to write file:",
-             (target + ": " + g_strerror(error)).c_str());
-  }
-}
-
 // ---- Reading --------------------------------------------------------------------------------
 
 SG_Voice *stagedVoice() {
@@ -314,8 +270,7 @@ void main_ResetScheduleInfo() {
 void main_WriteDefaultFile() {
   main_sCurrentSonaxisFilenameAndPath.clear();
   main_SetupPathsAndFiles(1);
-  replaceFile(main_sCurrentSonaxisFilenameAndPath.c_str(),
-              std::string(main_DefaultSchedule));
+  SafeSave_WriteFile(main_sCurrentSonaxisFilenameAndPath.c_str(), main_DefaultSchedule);
 }
 
 void main_XMLWriteFile(const char *filename) {
@@ -327,7 +282,7 @@ void main_XMLWriteFile(const char *filename) {
     return;
   }
   SG_GetScheduleLimits();  // the total time written is the schedule's length now
-  replaceFile(filename, scheduleText(voices, points));
+  SafeSave_WriteFile(filename, scheduleText(voices, points));
 }
 
 int main_XMLEventDataParser(const char *name, const char *value, int index) {

@@ -55,8 +55,9 @@ void main_ResetScheduleInfo();
 // Makes the default schedule file in the program directory the current schedule file and
 // writes the built-in default schedule into it ("Failed to open file for writing!" if it can't).
 void main_WriteDefaultFile();
-// Saves the schedule graph and the engine's overall settings to `filename`. The old file is
-// replaced only after the new one is completely written; a graph without points writes nothing.
+// Saves the schedule graph and the engine's overall settings to `filename`, keeping the file's
+// links, owner, group and permissions and never writing to a device or pipe; a plain file is
+// replaced only once the new one is complete. A graph without points writes nothing.
 void main_XMLWriteFile(const char *filename);
 // Reads a schedule file (or imports a legacy one) into the graph and the engine; `merge` 1
 // appends its voices. 0 when loaded, -1 when nothing was loaded.
