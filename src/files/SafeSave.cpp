@@ -222,7 +222,8 @@ int writeInPlace(const Target &target, const std::string &text) {
             step(fsync(fd.get()) == 0);
   ok = step(fd.close()) && ok;
   if (!ok) {
-    MAIN_ERR("Failed to write file, it may be incomplete:", detail(target.path, step.error).c_str());
+    MAIN_ERR("Failed to write file, it may be incomplete:",
+             detail(target.path, step.error).c_str());
     return 1;
   }
   return 0;

@@ -158,6 +158,8 @@ void makeFile(const std::string &path, mode_t mode, const std::string &text = kO
   chmod(path.c_str(), mode);
 }
 
+void PrintTo(const TargetCase &c, std::ostream *os) { *os << c.name; }
+
 class SafeSaveTargets : public SafeSave, public ::testing::WithParamInterface<TargetCase> {};
 
 const TargetCase kTargets[] = {
@@ -379,6 +381,8 @@ struct FailureCase {
   const char *error;
   bool contentKept;  // false: written in place, so only part of the new text is there
 };
+
+void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name; }
 
 class SafeSaveFailures : public SafeSave, public ::testing::WithParamInterface<FailureCase> {};
 
