@@ -1,6 +1,8 @@
 // The network service under a flood of forged senders: 20,000 status packets, each with an ID
 // never seen before, from 200 source ports, handed one by one to the service as its receive
-// window does. Reports the time per packet and the friend list's size after the flood.
+// window does. Reports the time per packet and the friend list's size after the flood: with the
+// service's own clock (argument 0), and with a clock that moves a second per reading, so that
+// every stranger is taken on and only the size of the list bounds the work (argument 1).
 #include "net/RadozedOru.h"
 
 #include <arpa/inet.h>
@@ -38,7 +40,12 @@ struct SourcePorts {
   }
 };
 
+int64_t fakeNow = 0;
+int64_t secondPerReading() { return fakeNow += 1000000; }
+
 void BM_ForgedFlood(benchmark::State &state) {
+  int64_t (*serviceClock)() = SN_RateClock;
+  if (state.range(0) != 0) SN_RateClock = secondPerReading;
   SourcePorts sources;
   SN_My.Socket = SN_Socket_MakeUDP(0);
   SN_Socket_SetLocalInfo();
@@ -63,7 +70,8 @@ void BM_ForgedFlood(benchmark::State &state) {
   SN_FriendList_DeleteAll();
   close(SN_My.Socket);
   SN_My.Socket = -1;
+  SN_RateClock = serviceClock;
 }
-BENCHMARK(BM_ForgedFlood)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForgedFlood)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
