@@ -31,7 +31,6 @@ SN_Friend *lane_member(Lane lane, int position) {
   return nullptr;
 }
 
-
 void print_address(const char *label, uint32_t id, in_addr_t ip, in_port_t port) {
   SN_LOG(label);
   SN_PrintAddressInfo(id, ip, port);

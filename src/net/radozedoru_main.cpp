@@ -275,13 +275,13 @@ void SN_ProcessIncomingData(const unsigned char *buffer, int size, const sockadd
 }
 
 SN_Friend *SN_ProcessNewFriend(uint32_t id, in_addr_t ip, in_port_t port) {
-  SN_LOG("Adding friend from:");
-  SN_PrintAddressInfo(id, ip, port);
   std::lock_guard<std::recursive_mutex> lock(SN_Mutex);
   if (!newFriends.take()) {
     SN_LOG("Not adding friend, too many newcomers per second:", SN_NEW_FRIENDS_PER_SECOND);
     return nullptr;
   }
+  SN_LOG("Adding friend from:");
+  SN_PrintAddressInfo(id, ip, port);
   SN_Friend *f = make_room() ? SN_FriendList_AddFriend(id, ip, port) : nullptr;
   // Answering at once is what completes the handshake: the newcomer learns our ID now.
   if (f) SN_ProcessOutgoingData(f);

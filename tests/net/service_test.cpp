@@ -1,6 +1,7 @@
 // The running service on real loopback sockets: the join handshake, introductions, following,
-// dropping silent friends, bad datagrams and stopping. Every peer here is a plain socket on
-// 127.0.0.1 and every introduction names 127.0.0.1, so no packet ever leaves the machine.
+// dropping silent friends, bad datagrams, floods of made-up senders and stopping. Every peer
+// here is a plain socket on 127.0.0.1, and every introduction names 127.0.0.1 or an address
+// the service must refuse, so no packet ever leaves the machine.
 #include <arpa/inet.h>
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -357,7 +358,10 @@ TEST_F(Service, StrangersAreTakenOnAtALimitedRate) {
     int answered = 0;
     SN_CommBuffer answer;
     for (size_t i = 0; i < strangers.size(); ++i) {
-      if (!taken[i] && strangers[i]->receive(&answer, 300)) taken[i] = true, ++answered;
+      if (!taken[i] && strangers[i]->receive(&answer, 300)) {
+        taken[i] = true;
+        ++answered;
+      }
     }
     return answered;
   };
