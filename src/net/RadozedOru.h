@@ -17,6 +17,10 @@ constexpr int SN_DEFAULT_PORT = 7141;      // UDP port a member listens on when 
 constexpr int SN_RECV_WINDOW_SECONDS = 1;  // how long each turn listens before it sends
 constexpr unsigned SN_MAX_UNANSWERED = 6;  // turns a silent friend survives; dropped on the next
 constexpr int SN_STOP_WAITS = 3;           // half-second waits for the service before forcing
+constexpr int SN_MAX_FRIENDS = 64;         // records the friend list holds at most
+constexpr int SN_NEW_FRIENDS_PER_SECOND = 4;  // strangers taken on as friends per second at most
+constexpr int SN_INVITES_PER_SECOND = 2;   // invitations introductions may cause per second
+constexpr uint16_t SN_MAX_SENIORITY = 65535;  // seniority in seconds saturates here, as sent
 constexpr int SN_STATE_RUNNING = 0;        // SN_My.State: the service runs
 constexpr int SN_STATE_STOPPED = 1;        // SN_My.State: no service (initial value)
 constexpr int SN_STATE_STOPPING = 2;       // SN_My.State: stop requested, thread finishing
@@ -37,7 +41,7 @@ struct SN_CommBuffer {
   uint32_t Time_DelayOnMe;      // microseconds the recipient's latest packet waited for this one
   uint32_t CurrentSampleCount;  // the sender's engine position when sending, frames
   uint16_t FriendCount;         // number of friends the sender knows
-  uint16_t RunningSeniority;    // sender's undisturbed seconds, low 16 bits
+  uint16_t RunningSeniority;    // sender's undisturbed seconds, at most SN_MAX_SENIORITY
   uint16_t RunningID;           // always 0
   uint16_t ScheduleFingerprint; // checksum of the sender's schedule
   uint16_t LoopCount;           // sender's loops still to play, clamped (32767 more, 65535 negative)
@@ -95,6 +99,9 @@ extern SN_CommBuffer SN_SendBuffer;         // the packet being sent (under SN_M
 extern SN_CommBuffer SN_RecvBuffer;         // the packet last received (service thread)
 extern uint16_t SN_ScheduleFingerprint;     // checksum of the schedule last loaded (main thread)
 extern int SN_DebugFlag;                    // non-zero: diagnostic lines on standard error
+// The monotonic clock, in microseconds, that the admission and invitation rates are counted
+// by; a test may install its own before the service starts.
+extern int64_t (*SN_RateClock)();
 // Exclusion between the main thread's invitations and the service thread. Recursive because
 // an introduction received on the service thread sends its invitation through the same
 // SN_FriendList_Invite the main thread uses.
@@ -126,7 +133,8 @@ void SN_PrintAddressInfo(uint32_t id, in_addr_t ip, in_port_t port);
 
 // ---- Friend list --------------------------------------------------------------------------
 
-// Appends a member to the friend list; the new record, or null when memory ran out.
+// Appends a member to the friend list; the new record, or null when the list is full
+// (SN_MAX_FRIENDS) or memory ran out.
 SN_Friend *SN_FriendList_AddFriend(uint32_t id, in_addr_t ip, in_port_t port);
 // Removes a member from the friend list and frees it; null does nothing.
 void SN_FriendList_DeleteFriend(SN_Friend *friend_);
@@ -134,13 +142,15 @@ void SN_FriendList_DeleteFriend(SN_Friend *friend_);
 void SN_FriendList_DeleteAll();
 // Counts the friends (also into SN_My.FriendCount).
 int SN_FriendList_FriendCount();
-// The next friend in turn, round robin; null when there are none.
+// The next friend in turn; null when there are none. Friends that have answered (sent a second
+// packet) and newcomers take turns alternately, each group round robin in list order.
 SN_Friend *SN_FriendList_NextFriend();
 // A random friend other than `avoid`; null with fewer than two friends.
 SN_Friend *SN_FriendList_RandomFriend(const SN_Friend *avoid);
 // The friend with this ID (or, for ID 0, with this address and port), or null.
 SN_Friend *SN_FriendList_GetFriend(uint32_t id, in_addr_t ip, in_port_t port);
-// Invites the member at ip:port (network byte order) with one status packet.
+// Invites the member at ip:port (network byte order) with one status packet; refused for an
+// address that is not unicast (0.0.0.0/8, multicast, reserved, broadcast) or port 0.
 void SN_FriendList_Invite(in_addr_t ip, in_port_t port);
 // With the debug flag, lists the friends with address, port, ID and clock offset.
 void SN_PrintFriends();
@@ -161,9 +171,11 @@ void SN_MainLoop();
 void SN_ProcessOutgoingData(SN_Friend *friend_);
 // Handles one received datagram of `size` bytes from `source`.
 void SN_ProcessIncomingData(const unsigned char *buffer, int size, const sockaddr_in *source);
-// Records a new member and answers it at once; the record or null.
+// Records a new member and answers it at once; the record, or null when it was not taken on
+// (more than SN_NEW_FRIENDS_PER_SECOND strangers, or a full list of friends that all answered).
 SN_Friend *SN_ProcessNewFriend(uint32_t id, in_addr_t ip, in_port_t port);
-// Invites the member a packet introduced, unless it is known, absent or this member itself.
+// Invites the member a packet introduced, unless it is known, absent or this member itself, or
+// more than SN_INVITES_PER_SECOND introductions were followed in the last second.
 void SN_ProcessInviteData(uint32_t id, in_addr_t ip, in_port_t port);
 // Sleeps for the given time, at millisecond resolution.
 void SN_sleep(unsigned long microseconds);
@@ -178,7 +190,8 @@ void SN_Time_ProcessOutgoingData(SN_Friend *friend_);
 int SN_Time_ProcessIncomingData(SN_Friend *friend_);
 // Takes the engine's position and clamped loop count for the next packet; null does nothing.
 void SN_Running_ProcessOutgoingData(SN_Friend *friend_);
-// Follows the friend's position when it is more senior; null does nothing.
+// Follows the friend's position when it is more senior and the position lies within one pass
+// of this member's schedule; null does nothing.
 void SN_Running_ProcessIncomingData(SN_Friend *friend_);
 // Checksum of the schedule loaded into the engine, also stored in SN_ScheduleFingerprint.
 uint16_t SN_Running_GetScheduleFingerprint();

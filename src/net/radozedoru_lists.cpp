@@ -12,8 +12,24 @@
 
 namespace {
 
-// Position of the next round-robin choice, 0-based; 0 also means "start at the first".
-int nextPosition = 0;
+// Turns go alternately to friends that have answered and to newcomers that have not (yet):
+// anyone can make up new IDs, and a flood of them must not push a real friend's turns so far
+// apart that the friend gives this member up. Within each group the turns go round robin.
+enum Lane { kAnswered = 0, kNewcomers = 1 };
+// Position of each group's next round-robin choice, 0-based; 0 also means "start at the first".
+int nextPosition[2] = {0, 0};
+// The group that had the latest turn; the answered friends go first.
+Lane lastLane = kNewcomers;
+
+Lane lane_of(const SN_Friend *f) { return sn_has_answered(f) ? kAnswered : kNewcomers; }
+
+// The member of the group at `position` (0-based), or null past its end.
+SN_Friend *lane_member(Lane lane, int position) {
+  for (SN_Friend *f = SN_My.FirstFriend; f; f = f->NextFriend) {
+    if (lane_of(f) == lane && position-- == 0) return f;
+  }
+  return nullptr;
+}
 
 void print_address(const char *label, uint32_t id, in_addr_t ip, in_port_t port) {
   SN_LOG(label);
@@ -23,6 +39,11 @@ void print_address(const char *label, uint32_t id, in_addr_t ip, in_port_t port)
 }  // namespace
 
 SN_Friend *SN_FriendList_AddFriend(uint32_t id, in_addr_t ip, in_port_t port) {
+  // Every packet walks the list, so its length bounds the work a flood of senders can cause.
+  if (SN_FriendList_FriendCount() >= SN_MAX_FRIENDS) {
+    SN_LOG("Friend list full:", SN_MAX_FRIENDS);
+    return nullptr;
+  }
   SN_Friend *added = new (std::nothrow) SN_Friend{};
   if (!added) return nullptr;
   added->ID = id;
@@ -72,16 +93,22 @@ int SN_FriendList_FriendCount() {
 
 SN_Friend *SN_FriendList_NextFriend() {
   if (!SN_My.FirstFriend) {
-    nextPosition = 0;
+    nextPosition[kAnswered] = nextPosition[kNewcomers] = 0;
+    lastLane = kNewcomers;
     return nullptr;
   }
-  SN_Friend *f = SN_My.FirstFriend;
-  for (int i = 0; i < nextPosition && f; ++i) f = f->NextFriend;
-  if (nextPosition == 0 || !f) {
-    nextPosition = 1;
-    return SN_My.FirstFriend;
+  bool present[2] = {false, false};
+  for (const SN_Friend *f = SN_My.FirstFriend; f; f = f->NextFriend) present[lane_of(f)] = true;
+  Lane lane = present[kAnswered] ? kAnswered : kNewcomers;
+  if (present[kAnswered] && present[kNewcomers] && lastLane == kAnswered) lane = kNewcomers;
+  lastLane = lane;
+  int &position = nextPosition[lane];
+  SN_Friend *f = position == 0 ? nullptr : lane_member(lane, position);
+  if (!f) {
+    position = 1;
+    return lane_member(lane, 0);
   }
-  ++nextPosition;
+  ++position;
   return f;
 }
 
@@ -127,6 +154,13 @@ SN_Friend *SN_FriendList_GetFriend(uint32_t id, in_addr_t ip, in_port_t port) {
 void SN_FriendList_Invite(in_addr_t ip, in_port_t port) {
   // The invitation is an ordinary status packet to a record that exists only for this send;
   // the invited member answers from its own ID and becomes a friend then.
+  if (!sn_is_invitable(ip, port)) {
+    SN_LOG("Not inviting, no unicast address:");
+    SN_PrintAddressInfo(0, ip, port);
+    return;
+  }
+  SN_LOG("Sending invitation to:");
+  SN_PrintAddressInfo(0, ip, port);
   SN_Friend invited{};
   invited.IP = ip;
   invited.Port = port;

@@ -2,6 +2,7 @@
 // of every packet, the join handshake and introductions.
 #include "net/RadozedOru.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -32,6 +33,57 @@ void report_stopped() {
     SN_My.State.store(SN_STATE_STOPPED);
   }
   stoppedSignal.notify_all();
+}
+
+// At most `perSecond` events a second, in bursts of up to as many: a bucket of that many
+// tokens, refilled evenly from SN_RateClock. Counted in millionths of a token per microsecond.
+class RateBudget {
+ public:
+  explicit RateBudget(int perSecond) : perSecond_(perSecond) {}
+  void refill() { started_ = false; }
+  bool take() {
+    const int64_t full = int64_t{perSecond_} * kWhole;
+    const int64_t now = SN_RateClock();
+    if (!started_) {
+      started_ = true;
+      tokens_ = full;
+      stamp_ = now;
+    } else if (now > stamp_) {
+      tokens_ = std::min(full, tokens_ + std::min<int64_t>(now - stamp_, kWhole) * perSecond_);
+      stamp_ = now;
+    }
+    if (tokens_ < kWhole) return false;
+    tokens_ -= kWhole;
+    return true;
+  }
+
+ private:
+  static constexpr int64_t kWhole = 1000000;
+  int perSecond_;
+  bool started_ = false;
+  int64_t stamp_ = 0;
+  int64_t tokens_ = 0;
+};
+
+// Strangers taken on as friends, and invitations that introductions cause: both are work
+// (a record, a packet out) that anyone can ask for with one datagram. Under SN_Mutex.
+RateBudget newFriends(SN_NEW_FRIENDS_PER_SECOND);
+RateBudget invitations(SN_INVITES_PER_SECOND);
+
+// With the list full, the oldest newcomer that never answered makes room: a real member answers
+// its first answer within a round trip, so a stranger that has not is almost surely made up,
+// and friends that answered are never pushed out by strangers.
+bool make_room() {
+  if (SN_FriendList_FriendCount() < SN_MAX_FRIENDS) return true;
+  for (SN_Friend *f = SN_My.FirstFriend; f; f = f->NextFriend) {
+    if (!sn_has_answered(f)) {
+      SN_LOG("Friend list full, dropping newcomer:");
+      SN_PrintAddressInfo(f->ID, f->IP, f->Port);
+      SN_FriendList_DeleteFriend(f);
+      return true;
+    }
+  }
+  return false;
 }
 
 // One turn's choice of addressee: the next friend in turn that has not been silent too long.
@@ -108,6 +160,8 @@ int SN_init() {
   SN_My.ScheduleFingerprint = SN_ScheduleFingerprint;
   SN_My.State.store(SN_STATE_STOPPED);
   SN_Time_ResetSeniority();
+  newFriends.refill();
+  invitations.refill();
 
   SN_My.Socket = SN_Socket_MakeUDP(SN_DEFAULT_PORT);
   if (SN_My.Socket < 0) {
@@ -174,8 +228,7 @@ void SN_ProcessOutgoingData(SN_Friend *friend_) {
   p.ID = SN_My.ID;
   p.RunningID = SN_My.RunningID;
   p.ScheduleFingerprint = SN_My.ScheduleFingerprint;
-  p.RunningSeniority = static_cast<uint16_t>(sn_seconds(friend_->TimeLastSent) -
-                                             sn_seconds(SN_My.SeniorityStart.load()));
+  p.RunningSeniority = sn_seniority(friend_->TimeLastSent);
   p.CurrentSampleCount = SN_My.CurrentSampleCount;
   p.LoopCount = SN_My.LoopCount;
 
@@ -222,10 +275,14 @@ void SN_ProcessIncomingData(const unsigned char *buffer, int size, const sockadd
 }
 
 SN_Friend *SN_ProcessNewFriend(uint32_t id, in_addr_t ip, in_port_t port) {
+  std::lock_guard<std::recursive_mutex> lock(SN_Mutex);
+  if (!newFriends.take()) {
+    SN_LOG("Not adding friend, too many newcomers per second:", SN_NEW_FRIENDS_PER_SECOND);
+    return nullptr;
+  }
   SN_LOG("Adding friend from:");
   SN_PrintAddressInfo(id, ip, port);
-  std::lock_guard<std::recursive_mutex> lock(SN_Mutex);
-  SN_Friend *f = SN_FriendList_AddFriend(id, ip, port);
+  SN_Friend *f = make_room() ? SN_FriendList_AddFriend(id, ip, port) : nullptr;
   // Answering at once is what completes the handshake: the newcomer learns our ID now.
   if (f) SN_ProcessOutgoingData(f);
   return f;
@@ -233,12 +290,23 @@ SN_Friend *SN_ProcessNewFriend(uint32_t id, in_addr_t ip, in_port_t port) {
 
 void SN_ProcessInviteData(uint32_t id, in_addr_t ip, in_port_t port) {
   if (ip == 0 || port == 0) return;
+  if (!sn_is_invitable(ip, port)) {
+    SN_LOG("Not inviting, no unicast address:");
+    SN_PrintAddressInfo(id, ip, port);
+    return;
+  }
   if (id == SN_My.ID) {
     SN_LOG("Invite was to myself!");
     return;
   }
   std::lock_guard<std::recursive_mutex> lock(SN_Mutex);
   if (SN_FriendList_GetFriend(id, ip, port)) return;
+  // Each introduction that a friend sends would otherwise make this member send a packet to
+  // wherever it names, as often as packets arrive.
+  if (!invitations.take()) {
+    SN_LOG("Not inviting, too many introductions per second:", SN_INVITES_PER_SECOND);
+    return;
+  }
   SN_FriendList_Invite(ip, port);
 }
 

@@ -17,6 +17,14 @@ uint16_t low16_truncated(double x) {
   return static_cast<uint16_t>(static_cast<int32_t>(r));
 }
 
+// Frames in one pass of the loaded schedule, counted as the engine counts a pass's end.
+uint32_t frames_of_one_pass() {
+  const double frames = BB_TotalDuration.load() * (2 * BB_AUDIOSAMPLERATE_HALF);
+  if (!(frames > 0.0)) return 0;
+  if (frames >= 4294967295.0) return UINT32_MAX;
+  return static_cast<uint32_t>(frames);
+}
+
 uint16_t clamp_loop_count(int loops) {
   if (loops < 0) return 65535;
   if (loops > 32766) return 32767;
@@ -50,9 +58,15 @@ void SN_Running_ProcessIncomingData(SN_Friend *friend_) {
     SN_LOG("              Me:", unsigned{SN_My.RunningID});
   }
   const int sampleDiff = static_cast<int>(BB_CurrentSampleCount.load() - friend_->CurrentSampleCount);
-  const uint32_t mySeniority = static_cast<uint32_t>(
-      sn_seconds(friend_->TimeLastReceived) - sn_seconds(SN_My.SeniorityStart.load()));
+  // Compared in the terms that travel: a friend can send no more than SN_MAX_SENIORITY.
+  const uint32_t mySeniority = sn_seniority(friend_->TimeLastReceived);
   if (friend_->RunningSeniority > mySeniority) {
+    // A position past the end of this member's own pass would end the pass at once, and with
+    // it the whole playback on its last loop; whatever sent it, it is not a place to go to.
+    if (friend_->CurrentSampleCount >= frames_of_one_pass()) {
+      SN_LOG("Not following, position outside this schedule:", friend_->CurrentSampleCount);
+      return;
+    }
     SN_LOG("I Follow, sample diff:", sampleDiff);
     // One atomic store: the generator picks the new position up at its next update frame.
     BB_CurrentSampleCount.store(friend_->CurrentSampleCount);

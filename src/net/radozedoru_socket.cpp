@@ -23,6 +23,7 @@ SN_CommBuffer SN_SendBuffer;
 SN_CommBuffer SN_RecvBuffer;
 uint16_t SN_ScheduleFingerprint = 0;
 int SN_DebugFlag = 0;
+int64_t (*SN_RateClock)() = g_get_monotonic_time;
 std::recursive_mutex SN_Mutex;
 
 namespace {

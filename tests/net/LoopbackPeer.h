@@ -9,11 +9,36 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "net/RadozedOru.h"
 
 namespace sonaxis_test {
+
+// The clock of the service's rate limits, moved by the test instead of by time: installed for
+// the lifetime of the object (create it before the service starts, end it after it stopped).
+// Each reading moves it on by `step` microseconds; a step of 0 stops it until advance().
+class RateClock {
+ public:
+  explicit RateClock(int64_t step) : previous_(SN_RateClock) {
+    now_.store(0);
+    step_.store(step);
+    SN_RateClock = &read;
+  }
+  ~RateClock() { SN_RateClock = previous_; }
+  RateClock(const RateClock &) = delete;
+  RateClock &operator=(const RateClock &) = delete;
+
+  void set_step(int64_t step) { step_.store(step); }
+  void advance(int64_t microseconds) { now_.fetch_add(microseconds); }
+
+ private:
+  static int64_t read() { return now_.fetch_add(step_.load()); }
+  static inline std::atomic<int64_t> now_{0};
+  static inline std::atomic<int64_t> step_{0};
+  int64_t (*previous_)();
+};
 
 class LoopbackPeer {
  public:
@@ -66,6 +91,18 @@ class LoopbackPeer {
       }
     }
     return false;
+  }
+  // Packets that arrive within `ms` milliseconds, each answered at once as a member would.
+  int answer(int ms) const {
+    int n = 0;
+    SN_CommBuffer p;
+    const int64_t end = g_get_monotonic_time() + int64_t{ms} * 1000;
+    while (g_get_monotonic_time() < end &&
+           receive(&p, static_cast<int>((end - g_get_monotonic_time()) / 1000) + 1)) {
+      send(packet());
+      ++n;
+    }
+    return n;
   }
   // Packets that arrive within `ms` milliseconds.
   int count(int ms) const {

@@ -65,6 +65,48 @@ TEST_F(FriendList, RemovalShiftsTheRoundRobinBackToTheFirst) {
   EXPECT_EQ(SN_FriendList_NextFriend(), abc[2]);
 }
 
+TEST_F(FriendList, AnsweredFriendsAndNewcomersTakeTurnsAlternately) {
+  // Each friend is named by its ID, in list order, with how many packets it sent: two or
+  // more mean it answered; turns alternate between those and the rest, each in list order.
+  struct Case {
+    const char *what;
+    std::vector<std::pair<uint32_t, uint32_t>> friends;  // ID, packets received
+    const char *turns;
+  };
+  const Case cases[] = {
+      {"one friend that answered ahead of newcomers", {{1, 2}, {2, 1}, {3, 1}, {4, 1}},
+       "121314121314"},
+      {"one friend that answered behind newcomers", {{1, 1}, {2, 1}, {3, 1}, {4, 5}},
+       "414243414243"},
+      {"two of each", {{1, 2}, {2, 0}, {3, 1}, {4, 3}}, "124312431243"},
+      {"only friends that answered: plain round robin", {{1, 2}, {2, 2}, {3, 9}}, "123123"},
+  };
+  for (const Case &c : cases) {
+    SN_FriendList_DeleteAll();
+    SN_FriendList_NextFriend();
+    for (const auto &f : c.friends) {
+      SN_FriendList_AddFriend(f.first, loopback(), htons(1000 + f.first))->PacketsReceived =
+          f.second;
+    }
+    std::string turns;
+    for (size_t i = 0; i < std::string(c.turns).size(); ++i) {
+      turns += std::to_string(SN_FriendList_NextFriend()->ID);
+    }
+    EXPECT_EQ(turns, c.turns) << c.what;
+  }
+}
+
+TEST_F(FriendList, HoldsAtMostItsCap) {
+  for (int i = 1; i <= SN_MAX_FRIENDS; ++i) {
+    ASSERT_NE(SN_FriendList_AddFriend(i, loopback(), htons(i)), nullptr) << i;
+  }
+  EXPECT_EQ(SN_FriendList_AddFriend(1000, loopback(), htons(1000)), nullptr);
+  EXPECT_EQ(SN_My.FriendCount, SN_MAX_FRIENDS);
+  EXPECT_EQ(SN_FriendList_GetFriend(1000, loopback(), htons(1000)), nullptr);
+  SN_FriendList_DeleteFriend(SN_My.FirstFriend);
+  EXPECT_NE(SN_FriendList_AddFriend(1000, loopback(), htons(1000)), nullptr) << "room again";
+}
+
 TEST_F(FriendList, EmptyListHasNoNextFriend) { EXPECT_EQ(SN_FriendList_NextFriend(), nullptr); }
 
 TEST_F(FriendList, DeletingKeepsTheLinksWhole) {

@@ -1,6 +1,7 @@
 // The running service on real loopback sockets: the join handshake, introductions, following,
-// dropping silent friends, bad datagrams and stopping. Every peer here is a plain socket on
-// 127.0.0.1 and every introduction names 127.0.0.1, so no packet ever leaves the machine.
+// dropping silent friends, bad datagrams, floods of made-up senders and stopping. Every peer
+// here is a plain socket on 127.0.0.1, and every introduction names 127.0.0.1 or an address
+// the service must refuse, so no packet ever leaves the machine.
 #include <arpa/inet.h>
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -39,15 +40,23 @@ std::vector<Known> known_friends() {
   }
   return out;
 }
+// A schedule of one minute: positions up to 2,646,000 frames lie within its pass.
+constexpr double kScheduleSeconds = 60;
+constexpr uint32_t kFramesOfOnePass = 2646000;
+
 class Service : public testing::Test {
  protected:
   void SetUp() override {
     BB_CurrentSampleCount.store(1000);
     BB_InCriticalLoopFlag.store(0);
+    BB_TotalDuration.store(kScheduleSeconds);
     ASSERT_EQ(SN_start(), 0);
     ASSERT_EQ(SN_My.State.load(), SN_STATE_RUNNING);
   }
-  void TearDown() override { SN_stop(); }
+  void TearDown() override {
+    SN_stop();
+    BB_TotalDuration.store(0);
+  }
   // A peer that has completed the join handshake with the service.
   void handshake(const Peer &peer) {
     peer.send(peer.packet());
@@ -55,6 +64,22 @@ class Service : public testing::Test {
     ASSERT_TRUE(peer.receive(&answer, 2000));
     ASSERT_EQ(answer.ID, SN_My.ID);
   }
+  // A peer that has also answered the service's answer, as a real member does at once.
+  void befriend(const Peer &peer) {
+    handshake(peer);
+    peer.send(peer.packet());
+    ASSERT_TRUE(waitFor([&peer] { return packets_from(peer.id()) == 2; }, 2));
+  }
+  static uint32_t packets_from(uint32_t id) {
+    for (const Known &k : known_friends()) {
+      if (k.id == id) return k.packets;
+    }
+    return 0;
+  }
+
+  // The rate limits' clock: a second per reading, so that they never bind unless a case stops
+  // it. Installed before SetUp starts the service, removed after TearDown stopped it.
+  sonaxis_test::RateClock clock_{kSecond};
 };
 
 TEST_F(Service, AnUnknownSenderIsAddedAndAnsweredAtOnce) {
@@ -141,6 +166,35 @@ TEST_F(Service, TheSeniorKeepsItsPosition) {
   EXPECT_EQ(BB_CurrentSampleCount.load(), 1000u);
 }
 
+TEST_F(Service, OnlyAPositionWithinThisSchedulesPassIsTakenOver) {
+  Peer senior(4545);
+  SN_CommBuffer p = senior.packet();
+  p.RunningSeniority = 100;
+  senior.send(p);  // a first packet changes nothing
+  ASSERT_TRUE(waitFor([] { return packets_from(4545) == 1; }, 2));
+  struct Case {
+    const char *what;
+    uint32_t sent;
+    uint32_t position;
+  };
+  const Case cases[] = {
+      {"the start of the pass", 0, 0},
+      {"its last frame", kFramesOfOnePass - 1, kFramesOfOnePass - 1},
+      {"the first frame past its end", kFramesOfOnePass, 1000},
+      {"a position no schedule reaches", 0xFFFFFFFFu, 1000},
+      {"a position past the end, by the largest step", 0x80000000u, 1000},
+  };
+  uint32_t packets = 1;
+  for (const Case &c : cases) {
+    BB_CurrentSampleCount.store(1000);
+    p.CurrentSampleCount = c.sent;
+    senior.send(p);
+    ++packets;
+    ASSERT_TRUE(waitFor([packets] { return packets_from(4545) == packets; }, 2)) << c.what;
+    EXPECT_EQ(BB_CurrentSampleCount.load(), c.position) << c.what;
+  }
+}
+
 TEST_F(Service, FriendsAreIntroducedToEachOther) {
   Peer a(6001), b(6002);
   handshake(a);
@@ -192,12 +246,171 @@ TEST_F(Service, AnIntroducedStrangerIsInvited) {
   EXPECT_EQ(list[0].port, a.port());
 }
 
+// The service with its debug lines captured; the flag is set before the thread starts, since
+// the thread reads it without a lock.
+class LoggedService : public Service {
+ protected:
+  void SetUp() override {
+    SN_DebugFlag = 1;
+    testing::internal::CaptureStderr();
+    Service::SetUp();
+  }
+  void TearDown() override {
+    Service::TearDown();
+    if (!captured_) log();
+    SN_DebugFlag = 0;
+  }
+  // Everything written so far; ends the capture.
+  std::string log() {
+    captured_ = true;
+    return testing::internal::GetCapturedStderr();
+  }
+
+ private:
+  bool captured_ = false;
+};
+
+TEST_F(LoggedService, IntroductionsAreFollowedOnlyToUnicastAddresses) {
+  Peer a(7101), sink(7102);
+  handshake(a);
+  struct Case {
+    const char *address;
+    uint16_t port;
+  };
+  // None of these names one host to invite; each comes with an ID of its own.
+  const Case refused[] = {
+      {"0.1.2.3", 7141},          {"255.255.255.255", 7141}, {"224.0.0.1", 7141},
+      {"239.255.255.250", 1900},  {"240.0.0.1", 7141},       {"127.0.0.1", 0},
+  };
+  SN_CommBuffer p = a.packet();
+  uint32_t id = 7200;
+  for (const Case &c : refused) {
+    p.InviteID = ++id;
+    p.InviteIP = inet_addr(c.address);
+    p.InvitePort = htons(c.port);
+    a.send(p);
+  }
+  // Then one to a real address, which is invited, and after which the others must be done.
+  p.InviteID = ++id;
+  p.InviteIP = htonl(INADDR_LOOPBACK);
+  p.InvitePort = sink.port();
+  a.send(p);
+  SN_CommBuffer invitation;
+  ASSERT_TRUE(sink.receive(&invitation, 2000));
+  EXPECT_EQ(invitation.ID, SN_My.ID);
+  SN_stop();
+  const std::string text = log();
+  const std::string invited = "Sending invitation to:\n";
+  const std::string toSink =
+      invited + "IP: 127.0.0.1 \t Port: " + std::to_string(ntohs(sink.port())) + " \t";
+  const auto first = text.find(invited);
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(first, text.find(toSink)) << "the first invitation goes to the sink\n" << text;
+  EXPECT_EQ(text.find(invited, first + 1), std::string::npos) << "and it is the only one\n" << text;
+  EXPECT_EQ(text.find("sendto() error"), std::string::npos) << text;
+}
+
+TEST_F(Service, IntroductionsAreFollowedAtALimitedRate) {
+  clock_.set_step(0);
+  Peer a(7301);
+  handshake(a);
+  std::vector<std::unique_ptr<Peer>> strangers;
+  for (uint32_t i = 0; i < 3 * SN_INVITES_PER_SECOND; ++i) {
+    strangers.push_back(std::make_unique<Peer>(7400 + i));
+  }
+  // Introduces every stranger from `from` on; counts those invited.
+  auto introduce = [&](size_t from) {
+    SN_CommBuffer p = a.packet();
+    for (size_t i = from; i < strangers.size(); ++i) {
+      p.InviteID = strangers[i]->id();
+      p.InviteIP = htonl(INADDR_LOOPBACK);
+      p.InvitePort = strangers[i]->port();
+      a.send(p);
+    }
+    int invited = 0;
+    SN_CommBuffer invitation;
+    for (size_t i = from; i < strangers.size(); ++i) invited += strangers[i]->receive(&invitation, 300);
+    return invited;
+  };
+  EXPECT_EQ(introduce(0), SN_INVITES_PER_SECOND);
+  clock_.advance(kSecond);
+  EXPECT_EQ(introduce(SN_INVITES_PER_SECOND), SN_INVITES_PER_SECOND) << "a second later";
+}
+
 TEST_F(Service, ASilentFriendIsDroppedOnTheSeventhTurn) {
   Peer quiet(8001);
   quiet.send(quiet.packet());
   // The answer, then one packet in each of six turns; the seventh turn drops it.
   EXPECT_EQ(quiet.count(9500), 7);
   EXPECT_TRUE(known_friends().empty());
+}
+
+TEST_F(Service, StrangersAreTakenOnAtALimitedRate) {
+  clock_.set_step(0);
+  std::vector<std::unique_ptr<Peer>> strangers;
+  for (uint32_t i = 0; i < 10; ++i) strangers.push_back(std::make_unique<Peer>(8100 + i));
+  // Every stranger not yet taken on speaks once; counts those answered, that is taken on.
+  std::vector<bool> taken(strangers.size(), false);
+  auto speak = [&] {
+    for (size_t i = 0; i < strangers.size(); ++i) {
+      if (!taken[i]) strangers[i]->send(strangers[i]->packet());
+    }
+    int answered = 0;
+    SN_CommBuffer answer;
+    for (size_t i = 0; i < strangers.size(); ++i) {
+      if (!taken[i] && strangers[i]->receive(&answer, 300)) {
+        taken[i] = true;
+        ++answered;
+      }
+    }
+    return answered;
+  };
+  EXPECT_EQ(speak(), SN_NEW_FRIENDS_PER_SECOND);
+  EXPECT_EQ(known_friends().size(), size_t{SN_NEW_FRIENDS_PER_SECOND});
+  clock_.advance(kSecond);
+  EXPECT_EQ(speak(), SN_NEW_FRIENDS_PER_SECOND) << "a second later";
+  EXPECT_EQ(known_friends().size(), size_t{2 * SN_NEW_FRIENDS_PER_SECOND});
+}
+
+TEST_F(Service, AFloodOfMadeUpSendersFillsTheListOnlyToItsCap) {
+  Peer real(8201);
+  befriend(real);
+  // 200 ports, each sending packets under ever new IDs.
+  std::vector<std::unique_ptr<Peer>> ports;
+  for (int i = 0; i < 200; ++i) ports.push_back(std::make_unique<Peer>());
+  uint32_t id = 0x50000000;
+  for (int round = 0; round < 10; ++round) {
+    for (const auto &port : ports) {
+      SN_CommBuffer p = port->packet();
+      p.ID = ++id;
+      port->send(p);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(waitFor([] { return known_friends().size() >= size_t{SN_MAX_FRIENDS}; }, 3));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(known_friends().size(), size_t{SN_MAX_FRIENDS});
+  EXPECT_EQ(packets_from(real.id()), 2u) << "the friend that answered is kept";
+  // A member joining now still gets in, in place of a newcomer that never answered.
+  Peer joiner(8202);
+  befriend(joiner);
+  EXPECT_EQ(known_friends().size(), size_t{SN_MAX_FRIENDS});
+  EXPECT_EQ(packets_from(real.id()), 2u);
+}
+
+TEST_F(Service, ARealFriendKeepsItsTurnsAmongMadeUpSenders) {
+  Peer real(8301);
+  befriend(real);
+  Peer forger;
+  for (uint32_t id = 8400; id < 8412; ++id) {
+    SN_CommBuffer p = forger.packet();
+    p.ID = id;
+    forger.send(p);
+  }
+  ASSERT_TRUE(waitFor([] { return known_friends().size() == 13; }, 2));
+  // Every other turn goes to the one friend that answers: at least two in five seconds, where
+  // a plain round robin of thirteen would reach it once at most.
+  EXPECT_GE(real.answer(5000), 2);
 }
 
 TEST_F(Service, RandomPacketsNeitherCrashNorCorruptTheList) {
@@ -278,6 +491,7 @@ TEST(ServiceStart, TakesASystemChosenPortWhen7141IsTaken) {
 }
 
 TEST(ServiceStart, ReceiveWindowLastsItsWholePeriodAndReadsEveryPacket) {
+  sonaxis_test::RateClock clock(kSecond);  // every new sender is taken on
   SN_My.Socket = SN_Socket_MakeUDP(0);
   ASSERT_GE(SN_My.Socket, 0);
   ASSERT_EQ(SN_Socket_SetLocalInfo(), 0);  // the port the peers send to, and an ID

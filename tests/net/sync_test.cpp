@@ -15,22 +15,31 @@ namespace {
 
 constexpr int64_t kSecond = 1000000;
 
+// A schedule of one minute: 2,646,000 frames to a pass.
+constexpr double kScheduleSeconds = 60;
+constexpr uint32_t kFramesOfOnePass = 2646000;
+
 class Follow : public testing::Test {
  protected:
   void SetUp() override {
     BB_InCriticalLoopFlag.store(0);
     BB_CurrentSampleCount.store(1000);
+    BB_TotalDuration.store(kScheduleSeconds);
   }
-  void TearDown() override { BB_InCriticalLoopFlag.store(0); }
+  void TearDown() override {
+    BB_InCriticalLoopFlag.store(0);
+    BB_TotalDuration.store(0);
+  }
 
   // A friend whose packet just arrived, `friendSeniority` seconds senior in its own count,
-  // while this member has been undisturbed for `mySeniority` seconds.
-  SN_Friend arrived(uint32_t mySeniority, uint32_t friendSeniority) {
+  // while this member has been undisturbed for `mySeniority` seconds (negative: its seniority
+  // starts in the future, as after the wall clock was set back).
+  SN_Friend arrived(int64_t mySeniority, uint32_t friendSeniority) {
     SN_Friend f{};
     f.TimeLastReceived = g_get_real_time();
     f.RunningSeniority = friendSeniority;
     f.CurrentSampleCount = 654321;
-    SN_My.SeniorityStart.store(f.TimeLastReceived - int64_t{mySeniority} * kSecond);
+    SN_My.SeniorityStart.store(f.TimeLastReceived - mySeniority * kSecond);
     return f;
   }
 };
@@ -38,21 +47,35 @@ class Follow : public testing::Test {
 TEST_F(Follow, TheMoreSeniorMemberLeads) {
   struct Case {
     const char *what;
-    uint32_t mine, theirs;
+    int64_t mine;
+    uint32_t theirs;
     uint32_t position;
+    uint32_t sent = 654321;
+    double schedule = kScheduleSeconds;
   };
   const Case cases[] = {
       {"friend 100 s more senior is followed", 0, 100, 654321},
       {"friend 1 s more senior is followed", 41, 42, 654321},
       {"junior friend leads nothing", 100, 0, 1000},
       {"equal seniority: both lead", 50, 50, 1000},
+      // A friend can send no more than 65535: past that, counts are equal, not larger.
+      {"both beyond 18 hours: both lead", 70000, 65535, 1000},
+      {"a friend beyond 18 hours leads one of 18", 64800, 65535, 654321},
+      {"a start in the future counts as no seniority", -10, 5, 654321},
+      {"the last frame of the pass is taken over", 0, 100, kFramesOfOnePass - 1,
+       kFramesOfOnePass - 1},
+      {"a position past the pass is not", 0, 100, 1000, kFramesOfOnePass},
+      {"nor one no schedule reaches", 0, 100, 1000, 0xFFFFFFFFu},
+      {"without a schedule there is no position to take", 0, 100, 1000, 0, 0},
   };
   for (const Case &c : cases) {
     BB_CurrentSampleCount.store(1000);
     BB_CurrentSampleCountLooped.store(500);
     BB_LoopCount.store(3);
     BB_PauseFlag.store(0);
+    BB_TotalDuration.store(c.schedule);
     SN_Friend f = arrived(c.mine, c.theirs);
+    f.CurrentSampleCount = c.sent;
     SN_Running_ProcessIncomingData(&f);
     EXPECT_EQ(BB_CurrentSampleCount.load(), c.position) << c.what;
     // Following moves the position in this pass and nothing else.
@@ -144,8 +167,7 @@ TEST(SendPacket, CarriesTheStateOfThisMember) {
   SN_Friend *f = SN_FriendList_AddFriend(5, htonl(INADDR_LOOPBACK), peer.port());
   f->PacketsReceived = 1;
   f->TimeLastReceived = g_get_real_time();
-  // Undisturbed for 70000 s: more than 16 bits hold.
-  SN_My.SeniorityStart.store(g_get_real_time() - 70000 * kSecond);
+  SN_My.SeniorityStart.store(g_get_real_time() - 100 * kSecond);
 
   SN_ProcessOutgoingData(f);
   SN_CommBuffer p{};
@@ -157,11 +179,25 @@ TEST(SendPacket, CarriesTheStateOfThisMember) {
   EXPECT_EQ(p.ScheduleFingerprint, 777);
   EXPECT_EQ(p.FriendCount, 1);
   EXPECT_EQ(p.Time_DelayOnMe, f->DelayOnMe);
-  // 70000 modulo 65536, or one more if a second boundary fell between the two clock reads.
-  EXPECT_TRUE(p.RunningSeniority == 4464 || p.RunningSeniority == 4465) << p.RunningSeniority;
   EXPECT_EQ(p.InviteID, 0u) << "with one friend nobody is introduced";
   EXPECT_EQ(p.InviteIP, 0u);
   EXPECT_EQ(p.InvitePort, 0);
+
+  // Seniority travels in 16 bits: it saturates rather than wrapping round to a junior's.
+  struct Case {
+    int64_t undisturbed;  // seconds; negative: the start lies in the future
+    uint16_t sent;        // or one more, if a second boundary fell between the clock reads
+  };
+  const Case cases[] = {{100, 100},        {65534, 65534}, {65535, 65535},
+                        {70000, 65535},    {400000, 65535}, {-10, 0}};
+  for (const Case &c : cases) {
+    SN_My.SeniorityStart.store(g_get_real_time() - c.undisturbed * kSecond);
+    SN_ProcessOutgoingData(f);
+    ASSERT_TRUE(peer.receive(&p, 2000));
+    EXPECT_TRUE(p.RunningSeniority == c.sent ||
+                (c.sent < 65535 && p.RunningSeniority == c.sent + 1))
+        << c.undisturbed << " s sent as " << p.RunningSeniority;
+  }
 
   SN_FriendList_DeleteAll();
   close(SN_My.Socket);
