@@ -56,11 +56,22 @@ namespace {
 // outside the characters so they never clash with a short option.
 constexpr int kOptionGroup = 256;
 constexpr int kOptionJoin = 257;
+constexpr int kOptionVersion = 258;
 const option longOptions[] = {
     {"group", no_argument, nullptr, kOptionGroup},
     {"join", required_argument, nullptr, kOptionJoin},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kOptionVersion},
     {nullptr, 0, nullptr, 0},
 };
+
+// The name of the long option without argument that reports `code`, or null. The parser sets
+// optopt to that code when such an option was given an argument ("--group=yes").
+const char *longOptionWithoutArgument(int code) {
+  for (const option *o = longOptions; o->name; ++o)
+    if (o->val == code && o->has_arg == no_argument) return o->name;
+  return nullptr;
+}
 
 [[noreturn]] void exitWithShortHelp() {
   std::fputs(main_SonaxisHelpShort, stderr);
@@ -137,6 +148,9 @@ void main_ParseCmdLine(int argc, char **argv) {
         std::printf("Sonaxis (ver. %s) - ", main_SonaxisVersion);
         std::fputs(main_SonaxisHelp, stdout);
         std::exit(0);
+      case kOptionVersion:
+        std::printf("Sonaxis (ver. %s)\n", main_SonaxisVersion);
+        std::exit(0);
       case kOptionGroup: ++cmdline_group; break;
       case kOptionJoin:
         if (!parseJoinAddress(optarg, &cmdline_join_ip, &cmdline_join_port)) {
@@ -154,8 +168,8 @@ void main_ParseCmdLine(int argc, char **argv) {
         exitWithShortHelp();
       case '?':
         // A long option's code is no character: name the word as it was typed instead.
-        if (optopt == kOptionGroup) {
-          std::fputs("Option `--group' takes no argument.\n", stderr);
+        if (const char *name = longOptionWithoutArgument(optopt)) {
+          std::fprintf(stderr, "Option `--%s' takes no argument.\n", name);
         } else if (optopt == 0 || optopt >= kOptionGroup) {
           std::fprintf(stderr, "Unknown option `%s'.\n", argv[optind - 1]);
         } else {

@@ -2,6 +2,8 @@
 // Each action is its own function; main_RunCmdLineMode picks the first whose option was given.
 #include "app/SonaxisMain.h"
 
+#include <sys/stat.h>
+
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
 #include "files/SonaxisFiles.h"
@@ -35,10 +37,54 @@ void repaintProgress() {
   std::fflush(stdout);
 }
 
+// True when both names lead to the same existing file, whatever links lie between them.
+bool sameFile(const std::string &a, const std::string &b) {
+  struct stat first, second;
+  if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// Whether the engine holds a schedule to render; when not, says why, naming the file. Without
+// one the engine renders silence and never completes: -w would fill the disk, -o and -p would
+// never end.
+bool scheduleReady() {
+  const char *file = main_sCurrentSonaxisFilenameAndPath.c_str();
+  if (main_ScheduleLoadResult != 0 || BB_VoiceCount == 0) {
+    MAIN_ERR("Schedule file not loaded, nothing rendered:", file);
+    return false;
+  }
+  if (!(BB_TotalDuration.load() > 0.0)) {
+    MAIN_ERR("Schedule lasts no time at all, nothing rendered:", file);
+    return false;
+  }
+  return true;
+}
+
+// -s: the two-voice default graph with the settings of a new schedule, so that nothing of the
+// loaded file (its title, an endless loop count, its volumes) passes into the new file.
+void consoleWriteDefaultSchedule() {
+  SG_SetupDefaultDataPoints(2);
+  main_ResetScheduleInfo();
+  main_SetLoops(1);
+  BB_VolumeOverall_left.store(1.0);
+  BB_VolumeOverall_right.store(1.0);
+  BB_StereoSwap.store(0);
+  // It goes to the working directory, beside whatever the user is working on.
+  main_XMLWriteFile("schedule.sonaxis");
+  MAIN_DBG("Wrote default sonaxis_schedule.txt file");
+}
+
 // -w: the audio writer renders on its own thread; this thread shows progress and waits until
 // the writer has closed its file. 0 when the file was written (completely or until stopped),
-// 1 when it could not be created or written.
+// 1 when it could not be created or written, or when it is the schedule file itself.
 int consoleWriteFile() {
+  // Writing over the schedule would destroy it, and the next start would import the audio
+  // file as a plain-text schedule.
+  if (sameFile(main_AudioWriteFile_name, main_sCurrentSonaxisFilenameAndPath)) {
+    MAIN_ERR("Not writing over the schedule file being rendered:",
+             main_AudioWriteFile_name.c_str());
+    return 1;
+  }
   if (cmdline_i > 0) {
     std::fputs(kClearScreen, stderr);
     std::fputs(kCursorToRow14, stderr);
@@ -121,19 +167,17 @@ int main_RunCmdLineMode() {
   sonaxis_pauseflag = 0;
   if (main_InterruptFlag.load()) return 0;  // interrupted during start-up
   if (cmdline_s > 0) {
-    // -s writes the default schedule file; it has priority over every rendering action.
-    // It goes to the working directory, beside whatever the user is working on.
-    SG_SetupDefaultDataPoints(2);
-    main_XMLWriteFile("schedule.sonaxis");
-    MAIN_DBG("Wrote default sonaxis_schedule.txt file");
+    // -s has priority over every rendering action, and needs no loaded schedule.
+    consoleWriteDefaultSchedule();
     return 0;
   }
+  if (cmdline_w + cmdline_o + cmdline_p == 0) return 0;  // only -i: nothing to do
+  if (!scheduleReady()) return 1;
   if (cmdline_w > 0) return consoleWriteFile();
   if (cmdline_o > 0) {
     consoleStream();
     return 0;
   }
-  if (cmdline_p > 0) consolePlay();
-  // With only -i there is nothing to do.
+  consolePlay();
   return 0;
 }

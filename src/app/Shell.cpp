@@ -14,6 +14,7 @@
 int main_sonaxis_guiflag = 0;
 unsigned int GUIUpdateHandle = 0;
 char main_sTmp[main_sTmpSize] = "";
+int main_ScheduleLoadResult = -1;  // nothing is loaded until start-up loads the schedule
 
 namespace {
 // How often the shutdown looks whether the writer has closed its file.

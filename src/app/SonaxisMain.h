@@ -17,7 +17,8 @@ extern const char *const main_SonaxisHelp;       // the 21-line usage text of -h
 
 // ---- Globals ------------------------------------------------------------------------------
 // All of these belong to the main thread, except main_InterruptFlag, which the interrupt
-// handler sets and the console loops, the window and the shutdown read.
+// handler sets (and reads, to tell a second interrupt from the first) and the console loops,
+// the window and the shutdown read.
 
 // How often each console option was seen on the command line (0 when absent).
 extern int cmdline_w;  // -w FILE: render to an audio file (reset to 0 when -s wins)
@@ -44,7 +45,8 @@ extern std::string main_sPathTemp;            // scratch path (export names, tem
 extern std::string main_sCurrentSonaxisFilenameAndPath;  // the current schedule file
 extern char main_sTmp[main_sTmpSize];  // shared text buffer for status and progress texts
 
-extern std::atomic<int> main_InterruptFlag;  // set by Ctrl-C; the running action then ends
+extern int main_ScheduleLoadResult;  // what loading the schedule at start-up gave: 0 loaded
+extern std::atomic<int> main_InterruptFlag;  // set by Ctrl-C, TERM or HUP; the action then ends
 
 // ---- Start-up and command line ------------------------------------------------------------
 
@@ -57,15 +59,17 @@ int main_TestPathOrFileExistence(const char *path);
 // Removes one trailing '\' or '/' from a path.
 void main_FixPathTerminator(char *path);
 void main_FixPathTerminator(std::string &path);
-// Ignores Ctrl-C from now on when the process was started ignoring it, else catches it.
+// Catches Ctrl-C, TERM and HUP, except each one the process was started ignoring.
 void main_InstallInterruptHandler();
-// The Ctrl-C handler: asks the running action to stop; the shutdown follows outside it.
+// The interrupt handler: asks the running action to stop, the shutdown following outside it;
+// a second interrupt ends the process at once with status 130.
 void main_InterceptCtrl_C(int signal);
 
 // ---- Console mode -------------------------------------------------------------------------
 
 // Performs the one console action the options asked for (-s, -w, -o or -p); the exit status:
-// 0, or 1 when -w could not create or write its file.
+// 0, or 1 when -w, -o or -p have no loaded schedule to render, when -w names the schedule file
+// or when -w could not create or write its file.
 int main_RunCmdLineMode();
 // Repaints the progress line on row 2 of the terminal.
 void main_UpdateTerminalGUI(FILE *stream);

@@ -21,7 +21,15 @@ bool consoleOptionGiven() {
 // actions render no playback to keep in step); --join invites one member once it runs.
 void startConsoleGroup() {
   const bool plays = cmdline_p > 0 && cmdline_s + cmdline_w + cmdline_o == 0;
-  if (cmdline_group == 0 || !plays) return;
+  if (cmdline_group == 0) return;
+  if (!plays) {
+    // Said once, so that a user who asked for a group does not wait for members in vain.
+    if (cmdline_join_port != 0)
+      MAIN_ERR("Ignoring --join; only -p plays in a group");
+    else
+      MAIN_ERR("Ignoring --group; only -p plays in a group");
+    return;
+  }
   if (SN_start() != 0) return;
   if (cmdline_join_port != 0) SN_FriendList_Invite(cmdline_join_ip, cmdline_join_port);
 }
@@ -51,8 +59,12 @@ int main(int argc, char **argv) {
   // A named file that does not exist falls back to the default schedule file, and the default
   // file is created only when it is missing too: an existing one is never overwritten here.
   if (named && main_TestPathOrFileExistence(main_sCurrentSonaxisFilenameAndPath.c_str()) != 0) {
+    // Said always: a mistyped name would otherwise render some other schedule unnoticed.
+    const std::string missing = "No such schedule file " + main_sCurrentSonaxisFilenameAndPath +
+                                ", using the default schedule file";
     main_sCurrentSonaxisFilenameAndPath.clear();
     main_SetupPathsAndFiles(1);
+    MAIN_ERR(missing.c_str(), main_sCurrentSonaxisFilenameAndPath.c_str());
   }
   if (main_TestPathOrFileExistence(main_sCurrentSonaxisFilenameAndPath.c_str()) != 0)
     main_WriteDefaultFile();
@@ -64,9 +76,9 @@ int main(int argc, char **argv) {
   bool toolkitReady = gtk_init_check(&argc, &argv);
 
   // The schedule goes into the graph and the engine; after a failed load the engine holds no
-  // voices. The graph's drawing area comes with the window.
+  // voices, and the console refuses to render. The graph's drawing area comes with the window.
   const std::string schedule = main_sCurrentSonaxisFilenameAndPath;
-  main_XMLReadFile(schedule.c_str(), nullptr, 0);
+  main_ScheduleLoadResult = main_XMLReadFile(schedule.c_str(), nullptr, 0);
 
   if (consoleOptionGiven()) {
     MAIN_DBG("Entering console mode");

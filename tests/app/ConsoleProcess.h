@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -73,6 +75,12 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
+// The signals that ask the program to end; a test may start it with some of them ignored.
+inline const std::vector<int> &interruptSignals() {
+  static const std::vector<int> numbers{SIGINT, SIGTERM, SIGHUP};
+  return numbers;
+}
+
 class ConsoleProcess {
  public:
   // Starts sonaxis2 with `args` in `dir`; with ignoreInterrupt the process starts with SIGINT
@@ -80,6 +88,12 @@ class ConsoleProcess {
   // `capture`.stdout and `capture`.stderr in `dir`.
   ConsoleProcess(const std::vector<std::string> &args, const std::filesystem::path &dir,
                  bool ignoreInterrupt = false, const std::string &capture = "run")
+      : ConsoleProcess(args, dir, ignoreInterrupt ? std::vector<int>{SIGINT} : std::vector<int>{},
+                       capture) {}
+  // The same, started with each of `ignored` (of interruptSignals()) ignored and the others at
+  // their default action.
+  ConsoleProcess(const std::vector<std::string> &args, const std::filesystem::path &dir,
+                 const std::vector<int> &ignored, const std::string &capture = "run")
       : outPath_(dir / (capture + ".stdout")), errPath_(dir / (capture + ".stderr")) {
     std::vector<std::string> argv{executablePath()};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -87,6 +101,10 @@ class ConsoleProcess {
     for (auto &arg : argv) cargv.push_back(arg.data());
     cargv.push_back(nullptr);
     std::string dirText = dir.string(), outText = outPath_.string(), errText = errPath_.string();
+    std::vector<std::pair<int, bool>> dispositions;
+    for (int number : interruptSignals())
+      dispositions.emplace_back(number,
+                                std::find(ignored.begin(), ignored.end(), number) != ignored.end());
     pid_ = fork();
     if (pid_ == 0) {
       // Only async-signal-safe calls between fork and exec.
@@ -97,7 +115,7 @@ class ConsoleProcess {
       dup2(err, 2);
       int devnull = open("/dev/null", O_RDONLY);
       if (devnull >= 0) dup2(devnull, 0);
-      ::signal(SIGINT, ignoreInterrupt ? SIG_IGN : SIG_DFL);
+      for (const auto &[number, ignore] : dispositions) ::signal(number, ignore ? SIG_IGN : SIG_DFL);
       sigset_t none;
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -49,36 +49,51 @@ int countOf(const std::string &text, const std::string &part) {
 
 }  // namespace
 
-TEST(CommandLine, HelpPrintsVersionAndUsageOnStandardOutput) {
-  ScratchDir dir;
-  Finished result = run({"-h"}, dir);
-  EXPECT_EQ(result.code, 0);
-  EXPECT_EQ(result.err, "");
-  const std::string expected =
-      "Sonaxis (ver. 0.1.20080229b9) - "
-      "Sonaxis2 is a multiplatform programmable sound synthesizer\n"
-      "primarily designed to generate binaural beats, for use in\n"
-      "the study of brain states. It outputs in stereo 44.1khz PCM\n"
-      "WAV format. For more info see:\n"
-      "\thttps://sonaxis2.example.org/\n"
-      "===Command Line Options===\n"
-      " -w [file.wav] \twrite output to a .WAV file\n"
-      " -o \t\twrite output to stdout (for redirection)\n"
-      " -p \t\tplay output through sound system\n"
-      " -a [0 to 9] \tspecify sound card (optional)\n"
-      " -s \t\tcreate default file schedule.sonaxis\n"
-      " -i \t\tshow runtime info on screen (use with -p or -w)\n"
-      " -d \t\toutput debug info\n"
-      " -h \t\tshow this info\n"
-      "===Examples===\n"
-      " Create a CD-compatible WAV file:\n"
-      "\tsonaxis2 -w MyMeditation.wav\n"
-      " Play directly through sound system:\n"
-      "\tsonaxis2 -p\n"
-      " Pipe Sonaxis through LAME to create an MP3:\n"
-      "\tsonaxis2 -o | lame - MyMeditation.mp3\n";
-  EXPECT_EQ(result.out, expected);
-  EXPECT_EQ(countOf(result.out, "\n"), 21);
+const char *const kHelp =
+    "Sonaxis (ver. 0.1.20080229b9) - "
+    "Sonaxis2 is a multiplatform programmable sound synthesizer\n"
+    "primarily designed to generate binaural beats, for use in\n"
+    "the study of brain states. It outputs in stereo 44.1khz PCM\n"
+    "WAV format. For more info see:\n"
+    "\thttps://sonaxis2.example.org/\n"
+    "===Command Line Options===\n"
+    " -w [file.wav] \twrite output to a .WAV file\n"
+    " -o \t\twrite output to stdout (for redirection)\n"
+    " -p \t\tplay output through sound system\n"
+    " -a [0 to 9] \tspecify sound card (optional)\n"
+    " -s \t\tcreate default file schedule.sonaxis\n"
+    " -i \t\tshow runtime info on screen (use with -p or -w)\n"
+    " -d \t\toutput debug info\n"
+    " -h \t\tshow this info\n"
+    "===Examples===\n"
+    " Create a CD-compatible WAV file:\n"
+    "\tsonaxis2 -w MyMeditation.wav\n"
+    " Play directly through sound system:\n"
+    "\tsonaxis2 -p\n"
+    " Pipe Sonaxis through LAME to create an MP3:\n"
+    "\tsonaxis2 -o | lame - MyMeditation.mp3\n";
+
+TEST(CommandLine, HelpAndVersionPrintOnStandardOutputAndExitZero) {
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"-h"}, kHelp},
+      {{"--help"}, kHelp},
+      {{"-i", "--help", "-w", "never.wav"}, kHelp},
+      {{"--version"}, "Sonaxis (ver. 0.1.20080229b9)\n"},
+      {{"--version", "-h"}, "Sonaxis (ver. 0.1.20080229b9)\n"},
+  };
+  for (const auto &c : cases) {
+    ScratchDir dir;
+    Finished result = run(c.args, dir);
+    EXPECT_EQ(result.code, 0) << c.args[0];
+    EXPECT_EQ(result.err, "") << c.args[0];
+    EXPECT_EQ(result.out, c.out) << c.args[0];
+    EXPECT_FALSE(std::filesystem::exists(dir / "never.wav"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "schedule.sonaxis")) << "parsing went on";
+  }
+  EXPECT_EQ(countOf(kHelp, "\n"), 21);
 }
 
 TEST(CommandLine, HelpEndsParsingBeforeLaterOptions) {
@@ -114,7 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
         OptionError{"UnknownLetter", {"-x"}, "Unknown option `-x'.\n"},
         OptionError{"UnknownLetterInCluster", {"-iox"}, "Unknown option `-x'.\n"},
         OptionError{"UnknownAfterGoodOptions", {"-i", "-d", "-q"}, "Unknown option `-q'.\n"},
-        OptionError{"UnknownLongOption", {"--bogus"}, "Unknown option `--bogus'.\n"}),
+        OptionError{"UnknownLongOption", {"--bogus"}, "Unknown option `--bogus'.\n"},
+        OptionError{"ArgumentToHelp", {"--help=all"}, "Option `--help' takes no argument.\n"},
+        OptionError{"ArgumentToVersion", {"--version=1"},
+                    "Option `--version' takes no argument.\n"}),
     [](const testing::TestParamInfo<OptionError> &info) { return info.param.name; });
 
 TEST(CommandLine, ProgressAloneIsConsoleModeThatDoesNothing) {
@@ -203,4 +221,29 @@ TEST(CommandLine, VeryLongArgumentsAndDirectoriesAreHandled) {
   EXPECT_NE(process.err().find(": " + std::filesystem::canonical(deep).string() + "\n"),
             std::string::npos);
   EXPECT_NE(process.err().find(": " + longName + "\n"), std::string::npos);
+}
+
+// Only -p plays in a group: with another action the group options are ignored, and said so.
+TEST(CommandLine, GroupOptionsBesideAnotherActionAreReportedAsIgnored) {
+  const struct {
+    std::vector<std::string> args;
+    const char *message;
+  } cases[] = {
+      {{"-w", "out.wav", "--group"}, "#Error# Ignoring --group; only -p plays in a group\n"},
+      {{"--join", "127.0.0.1", "-w", "out.wav"},
+       "#Error# Ignoring --join; only -p plays in a group\n"},
+      {{"-o", "--group"}, "#Error# Ignoring --group; only -p plays in a group\n"},
+      {{"-o", "-p", "--join", "127.0.0.1:7200"},
+       "#Error# Ignoring --join; only -p plays in a group\n"},
+      {{"-s", "--group"}, "#Error# Ignoring --group; only -p plays in a group\n"},
+  };
+  for (const auto &c : cases) {
+    ScratchDir dir;
+    writeSchedule(dir / "short.sonaxis", 1, 0.2);
+    std::vector<std::string> args = c.args;
+    args.push_back("short.sonaxis");
+    Finished result = run(args, dir);
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(countOf(result.err, c.message), 1) << result.err;
+  }
 }

@@ -213,25 +213,26 @@ TEST(StartupSchedule, ALegacyFileIsImportedWithoutAQuestion) {
   expectFrames(run, dir.file("old.txt"), 2 * 66150, 2);
 }
 
-TEST(StartupSchedule, ADamagedFileLeavesTheEngineSilent) {
+// The engine then holds no voices, which the console refuses to render.
+TEST(StartupSchedule, ADamagedFileIsReportedAndNotRendered) {
   TempDir dir;
   writeFile(dir.file("bad.sonaxis"),
             "<schedule><sonaxisfile_version>1.20070707</sonaxisfile_version><voice><entr");
   const ProgramRun run = runProgram(dir, {"-o", "bad.sonaxis"}, kHeaderBytes + 4 * 4096);
   EXPECT_NE(run.err.find("#Error# Damaged schedule file"), std::string::npos) << run.err;
-  ASSERT_EQ(run.out.size(), kHeaderBytes + 4 * 4096);
-  EXPECT_EQ(run.out.find_first_not_of('\0', kHeaderBytes), std::string::npos);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
 }
 
 // Even root cannot create files in /proc: the default file cannot be made, which is reported,
-// and the program goes on with an engine that holds no voices.
+// and the program goes on with an engine that holds no voices, which it refuses to render.
 TEST(StartupSchedule, ADefaultFileThatCannotBeCreatedIsReported) {
   TempDir dir;
   const ProgramRun run = runProgram(dir, {"-o"}, kHeaderBytes + 4 * 4096, "/proc");
   EXPECT_NE(run.err.find("#Error# Failed to open file for writing!\n"), std::string::npos)
       << run.err;
-  ASSERT_EQ(run.out.size(), kHeaderBytes + 4 * 4096);
-  EXPECT_EQ(run.out.find_first_not_of('\0', kHeaderBytes), std::string::npos);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
 }
 
 TEST(StartupSchedule, DashSWritesTheTwoVoiceDefaultAndRendersNothing) {
