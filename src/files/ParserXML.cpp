@@ -81,9 +81,16 @@ void beginParse() {
   lastError.clear();
 }
 
-bool failed(GError *error) {
+bool failed(GError *error, GMarkupParseContext *context = nullptr) {
   lastError = error != nullptr ? error->message : "not well formed";
   if (error != nullptr) g_error_free(error);
+  // Most of GLib's texts name the line and the character; some (an unknown entity) only the
+  // line, so the parser's own position is added to those.
+  if (context != nullptr && lastError.find(" char ") == std::string::npos) {
+    int line = 0, character = 0;
+    g_markup_parse_context_get_position(context, &line, &character);
+    lastError += " (line " + std::to_string(line) + " char " + std::to_string(character) + ")";
+  }
   return true;
 }
 
@@ -96,9 +103,11 @@ int parseText(const char *text, gssize length) {
   }
   ContextPtr context(g_markup_parse_context_new(&parser, GMarkupParseFlags(0), nullptr, nullptr));
   GError *error = nullptr;
-  if (!g_markup_parse_context_parse(context.get(), text, length, &error) && failed(error))
+  if (!g_markup_parse_context_parse(context.get(), text, length, &error) &&
+      failed(error, context.get()))
     return 1;
-  if (!g_markup_parse_context_end_parse(context.get(), &error) && failed(error)) return 1;
+  if (!g_markup_parse_context_end_parse(context.get(), &error) && failed(error, context.get()))
+    return 1;
   return ParserXML_AbortFlag;
 }
 
