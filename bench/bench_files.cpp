@@ -7,6 +7,7 @@
 #include "graph/ScheduleGUI.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 
@@ -97,12 +98,15 @@ bool resetPeak() {
   return (fclose(f) == 0) && ok;
 }
 
-// A legacy schedule of 2,000,000 short steps (about 28 MB), read through the schedule reader
-// as the console does: the peak growth of the resident size during the import, per byte of
-// the file, is the figure to watch ("peak_per_file_byte"); "kept_per_file_byte" is what the
-// loaded schedule (graph and engine) still holds afterwards.
+// A legacy schedule of 2,000,000 steps read through the schedule reader as the console does:
+// argument 0 with steps as old files wrote them (about 34 MB), 1 with the shortest steps there
+// can be, three commas (6 MB). "peak_per_file_byte" is the peak growth of the resident size
+// during the import per byte of the file; "kept_per_file_byte" what the loaded schedule (graph
+// and engine, about 210 bytes a step) still holds afterwards. Their difference is what the
+// import itself needs on top.
 void BM_LegacyImportPeakMemory(benchmark::State &state) {
   constexpr long kSteps = 2000000;
+  const bool shortest = state.range(0) == 1;
   const std::string path = tempPath("legacy");
   {
     FILE *f = fopen(path.c_str(), "w");
@@ -111,8 +115,12 @@ void BM_LegacyImportPeakMemory(benchmark::State &state) {
       return;
     }
     fputs("# generated\n[BASEFREQ 180][TONEVOL 60]\n", f);
-    for (long i = 0; i < kSteps; ++i)
-      fprintf(f, "%ld.5,%ld.25,%ld,\n", 100 + i % 50, 104 + i % 7, 5 + i % 60);
+    for (long i = 0; i < kSteps; ++i) {
+      if (shortest)
+        fputs(",,,", f);
+      else
+        fprintf(f, "%ld.5,%ld.25,%ld,\n", 100 + i % 50, 104 + i % 7, 5 + i % 60);
+    }
     fclose(f);
   }
   struct stat info;
@@ -123,6 +131,9 @@ void BM_LegacyImportPeakMemory(benchmark::State &state) {
   for (auto _ : state) {
     SG_SetupDefaultDataPoints(1);
     BB_CleanupVoices();
+    // Memory freed by earlier benchmarks goes back to the system, so that reusing it does not
+    // hide what this import takes.
+    malloc_trim(0);
     if (!resetPeak()) {
       state.SkipWithError("no /proc/self/clear_refs");
       break;
@@ -132,6 +143,7 @@ void BM_LegacyImportPeakMemory(benchmark::State &state) {
     peak = double(statusKilobytes("VmHWM") - before) * 1024.0;
     kept = double(statusKilobytes("VmRSS") - before) * 1024.0;
   }
+  state.SetLabel(shortest ? "shortest steps" : "usual steps");
   state.counters["file_MB"] = bytes / 1e6;
   state.counters["peak_per_file_byte"] = peak / bytes;
   state.counters["kept_per_file_byte"] = kept / bytes;
@@ -139,6 +151,6 @@ void BM_LegacyImportPeakMemory(benchmark::State &state) {
   SG_SetupDefaultDataPoints(0);
   BB_CleanupVoices();
 }
-BENCHMARK(BM_LegacyImportPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LegacyImportPeakMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
