@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the schedule reader (and through it the markup reader and, for
 // text that is not markup, the legacy importer). Whatever loads must leave a sound graph and
-// must save and read back; whatever fails must leave the previous schedule untouched.
+// must save and read back; whatever fails must leave the previous schedule, its settings,
+// information and current file name untouched.
+#include "app/SonaxisMain.h"
 #include "engine/BinauralBeat.h"
 #include "files/SonaxisFiles.h"
 #include "graph/ScheduleGUI.h"
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -68,6 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const int before = checkGraph();
   const double beforeDuration = SG_FirstVoice->FirstDataPoint->duration;
 
+  // Settings of its own, which a failed read must not touch.
+  main_SetLoops(3);
+  BB_VolumeOverall_left.store(0.25);
+  BB_VolumeOverall_right.store(0.75);
+  BB_StereoSwap.store(1);
+  SG_StringAllocateAndCopy(&main_Info_Title, "before");
+  main_sCurrentSonaxisFilenameAndPath = "before.sonaxis";
+
   const int merge = size > 0 && (data[0] & 1) != 0 ? 1 : 0;
   if (main_XMLReadFile(input.c_str(), nullptr, merge) == 0) {
     const int points = checkGraph();
@@ -80,6 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   } else {
     check(checkGraph() == before);
     check(SG_FirstVoice->FirstDataPoint->duration == beforeDuration);
+    check(BB_Loops.load() == 3 && BB_StereoSwap.load() == 1);
+    check(BB_VolumeOverall_left.load() == 0.25 && BB_VolumeOverall_right.load() == 0.75);
+    check(strcmp(main_Info_Title, "before") == 0);
+    check(main_sCurrentSonaxisFilenameAndPath == "before.sonaxis");
   }
   g_unlink(input.c_str());
   SG_SetupDefaultDataPoints(0);

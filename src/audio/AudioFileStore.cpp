@@ -9,6 +9,9 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
+
+#include <glib.h>
 
 #include "app/SonaxisMain.h"
 #include "audio/SonaxisAudio.h"
@@ -61,6 +64,24 @@ sf_count_t read_mono(SNDFILE *file, int32_t *frames, sf_count_t count) {
     done += got;
   }
   return done;
+}
+
+// Where a voice's audio file is read from. A relative name is looked for beside the current
+// schedule file first, so that a schedule moved together with its sounds still finds them,
+// and then, as it always was, in the working directory. The store keys its records by this
+// path, so two schedules in different directories naming "rain.wav" get their own sounds.
+std::string locate(const char *filename) {
+  if (filename[0] == '\0' || g_path_is_absolute(filename) ||
+      main_sCurrentSonaxisFilenameAndPath.empty())
+    return filename;
+  gchar *directory = g_path_get_dirname(main_sCurrentSonaxisFilenameAndPath.c_str());
+  gchar *beside = g_build_filename(directory, filename, nullptr);
+  std::string path = strcmp(directory, ".") != 0 && g_file_test(beside, G_FILE_TEST_EXISTS)
+                         ? std::string(beside)
+                         : std::string(filename);
+  g_free(beside);
+  g_free(directory);
+  return path;
 }
 
 }  // namespace
@@ -143,9 +164,11 @@ int main_LoadSoundFile(const char *filename, int32_t **pcm_data, uint32_t *pcm_c
   return 0;
 }
 
-void main_ProcessAudioFile(const char *filename, int32_t **pcm_data, uint32_t *pcm_count) {
+void main_ProcessAudioFile(const char *name, int32_t **pcm_data, uint32_t *pcm_count) {
+  const std::string path = locate(name);
+  const char *filename = path.c_str();
   for (const main_AudioDataRecord &record : main_AudioData) {
-    if (record.filename == filename) {
+    if (record.filename == path) {
       *pcm_data = record.pcm_data.get();
       *pcm_count = record.pcm_count;
       MAIN_DBG("Audio Data already loaded, not loading", filename);

@@ -71,13 +71,14 @@ int main_playAudio_SoundInit();
 struct main_AudioDataRecord {
   std::unique_ptr<int32_t[]> pcm_data;  // frames: first channel bits 0-15, second bits 16-31
   uint32_t pcm_count;                   // number of frames
-  std::string filename;                 // the path exactly as the voice gave it: the key
+  std::string filename;                 // the path the file was read from: the key
 };
 
 extern std::vector<main_AudioDataRecord> main_AudioData;  // files read so far, in first use
 extern int main_AudioDataCount;                          // number of records in the store
 
-// Gives a voice a file's frames, reading the file on first use of its name; on failure the
+// Gives a voice a file's frames, reading the file on first use of its path; a relative name is
+// looked for beside the current schedule file, then in the working directory. On failure the
 // voice gets none (it stays silent) and nothing is recorded.
 void main_ProcessAudioFile(const char *filename, int32_t **pcm_data, uint32_t *pcm_count);
 // Reads one audio file of 1 or 2 channels into a new array (free with delete[]); 0 ok, 1 failed.

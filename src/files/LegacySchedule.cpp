@@ -14,7 +14,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -62,21 +61,88 @@ void skipLine(FILE *file) {
   }
 }
 
-// Splits at commas; an empty piece between commas is 0, an empty piece after the last comma
-// is nothing. Each piece is read as far as it is a number.
-std::vector<float> splitNumbers(const char *text) {
-  std::vector<float> numbers;
-  const char *p = text;
-  while (*p != '\0') {
-    const char *comma = std::strchr(p, ',');
-    const size_t length = comma != nullptr ? size_t(comma - p) : std::strlen(p);
-    const std::string piece(p, length);
-    numbers.push_back(finiteOrZero(float(g_ascii_strtod(piece.c_str(), nullptr))));
-    if (comma == nullptr) break;
-    p = comma + 1;
+// Turns the numbers, in file order, into the tone voice's points as they come, three to a step,
+// so that nothing but the points themselves is held however large the file is. The points are
+// built apart from the graph, which is replaced only when every one of them exists; the
+// settings are put into them at the end, since a command may stand after the steps it sets.
+class StepBuilder {
+ public:
+  StepBuilder() = default;
+  StepBuilder(const StepBuilder &) = delete;
+  StepBuilder &operator=(const StepBuilder &) = delete;
+  ~StepBuilder() { SG_CleanupDataPoints(first_); }
+
+  // One number; false when memory ran out (the import is then refused).
+  bool add(float number) {
+    pending_[count_++] = number;
+    if (count_ < 3) return true;
+    count_ = 0;
+    // A negative length would run the voice backwards in time; it counts as an empty step.
+    const float duration = pending_[2] > 0.0f ? pending_[2] : 0.0f;
+    const float beat = finiteOrZero(std::fabs(pending_[0] - pending_[1]));
+    SG_DataPoint *point =
+        SG_AddNewDataPointToEnd(last_, nullptr, duration, beat, 0.0, 0.0, 0.0, 0);
+    if (point == nullptr) return false;
+    if (first_ == nullptr) first_ = point;
+    last_ = point;
+    total_ = finiteOrZero(total_ + duration);
+    ++steps_;
+    return true;
   }
-  return numbers;
-}
+
+  // A piece of number text between commas, read as far as it is a number (empty: 0).
+  bool addPiece(const char *piece) {
+    return add(finiteOrZero(float(g_ascii_strtod(piece, nullptr))));
+  }
+
+  // Replaces the graph by the tone voice and the noise voice; 0 (nothing changed) when there
+  // is not a single step or memory ran out.
+  int finish(bool outOfMemory) {
+    if (outOfMemory) {
+      MAIN_ERR("Not enough memory to import the legacy file, nothing imported");
+      return 0;
+    }
+    if (steps_ == 0) {
+      // A tone voice without points is something the graph and the engine never expect, and
+      // a file without a single step is no schedule: leave the current one as it is.
+      MAIN_ERR("Not a schedule: fewer than three numbers in legacy file, nothing imported");
+      return 0;
+    }
+    SG_SetupDefaultDataPoints(2);
+    SG_Voice *tone = SG_FirstVoice;
+    SG_Voice *noise = tone->NextVoice;
+    SG_CleanupDataPoints(tone->FirstDataPoint);
+    tone->FirstDataPoint = first_;
+    for (SG_DataPoint *p = first_; p != nullptr; p = p->NextDataPoint) {
+      p->parent = tone;
+      p->basefreq = settings.basefreq;
+      p->volume_left = settings.tonevol;
+      p->volume_right = settings.tonevol;
+    }
+    first_ = last_ = nullptr;
+    // The default voice's point is reused for the noise: this step cannot fail.
+    SG_DataPoint *span = noise->FirstDataPoint;
+    span->duration = total_;
+    span->beatfreq = 0.0;
+    span->basefreq = 0.0;
+    span->volume_left = settings.noisevol;
+    span->volume_right = settings.noisevol;
+    span->state = 0;
+    SG_CleanupDataPoints(span->NextDataPoint);
+    span->NextDataPoint = nullptr;
+    main_SetLoops(unsigned(settings.loops));
+    MAIN_DBG("Legacy steps imported:", int(steps_ > INT_MAX ? INT_MAX : steps_));
+    return 1;
+  }
+
+ private:
+  float pending_[3] = {0.0f, 0.0f, 0.0f};
+  int count_ = 0;
+  size_t steps_ = 0;
+  float total_ = 0.0f;  // single precision, as the old program summed it
+  SG_DataPoint *first_ = nullptr;
+  SG_DataPoint *last_ = nullptr;
+};
 
 }  // namespace
 
@@ -111,39 +177,21 @@ void main_SONAXIS1FILE_ParseCmd(FILE *file) {
 }
 
 int main_SONAXIS1FILE_SchedBuffToSchedule(const char *numbers) {
-  const std::vector<float> values = splitNumbers(numbers != nullptr ? numbers : "");
-  const size_t steps = values.size() / 3;
-  if (steps == 0) {
-    // A tone voice without points is something the graph and the engine never expect, and a
-    // file without a single step is no schedule: leave the current one as it is.
-    MAIN_ERR("Not a schedule: fewer than three numbers in legacy file, nothing imported");
-    return 0;
+  // Splits at commas; an empty piece between commas is 0, an empty piece after the last
+  // comma is nothing.
+  StepBuilder steps;
+  bool ok = true;
+  const char *p = numbers != nullptr ? numbers : "";
+  std::string piece;
+  while (ok && *p != '\0') {
+    const char *comma = std::strchr(p, ',');
+    const size_t length = comma != nullptr ? size_t(comma - p) : std::strlen(p);
+    piece.assign(p, length);
+    ok = steps.addPiece(piece.c_str());
+    if (comma == nullptr) break;
+    p = comma + 1;
   }
-
-  SG_SetupDefaultDataPoints(2);
-  SG_Voice *tone = SG_FirstVoice;
-  SG_Voice *noise = tone->NextVoice;
-  for (SG_Voice *voice : {tone, noise}) {
-    SG_CleanupDataPoints(voice->FirstDataPoint);
-    voice->FirstDataPoint = nullptr;
-  }
-
-  float total = 0.0f;
-  SG_DataPoint *last = nullptr;
-  for (size_t k = 0; k < steps; ++k) {
-    const float first = values[3 * k], second = values[3 * k + 1];
-    // A negative length would run the voice backwards in time; it counts as an empty step.
-    const float duration = values[3 * k + 2] > 0.0f ? values[3 * k + 2] : 0.0f;
-    const float beat = finiteOrZero(std::fabs(first - second));
-    last = SG_AddNewDataPointToEnd(last, tone, duration, beat, settings.tonevol,
-                                   settings.tonevol, settings.basefreq, 0);
-    total = finiteOrZero(total + duration);
-  }
-  SG_AddNewDataPointToEnd(nullptr, noise, total, 0.0, settings.noisevol, settings.noisevol, 0.0,
-                          0);
-  main_SetLoops(unsigned(settings.loops));
-  MAIN_DBG("Legacy steps imported:", int(steps > INT_MAX ? INT_MAX : steps));
-  return 1;
+  return steps.finish(!ok);
 }
 
 int main_SONAXIS1FILE_SchedFilenameToSchedule(const char *filename) {
@@ -154,28 +202,26 @@ int main_SONAXIS1FILE_SchedFilenameToSchedule(const char *filename) {
     return 0;
   }
 
-  // First pass: the number characters outside comments bound the collected text.
-  size_t bound = 0;
-  int c;
-  while ((c = fgetc(file.get())) != EOF) {
-    if (c == '#')
-      skipLine(file.get());
-    else if (isNumberChar(c))
-      ++bound;
-  }
-
+  // One pass: comments are skipped, commands applied as they are met, and the number
+  // characters, which only commas separate, are turned into steps piece by piece.
   settings = LegacySettings();
-  rewind(file.get());
-  std::string numbers;
-  numbers.reserve(bound);
-  while ((c = fgetc(file.get())) != EOF) {
-    if (c == '#')
+  StepBuilder steps;
+  std::string piece;
+  bool ok = true;
+  int c;
+  while (ok && (c = fgetc(file.get())) != EOF) {
+    if (c == '#') {
       skipLine(file.get());
-    else if (c == '[')
+    } else if (c == '[') {
       main_SONAXIS1FILE_ParseCmd(file.get());
-    else if (isNumberChar(c))
-      numbers += char(c);
+    } else if (c == ',') {
+      ok = steps.addPiece(piece.c_str());
+      piece.clear();
+    } else if (isNumberChar(c)) {
+      piece += char(c);
+    }
   }
+  if (ok && !piece.empty()) ok = steps.addPiece(piece.c_str());
   file.reset();
-  return main_SONAXIS1FILE_SchedBuffToSchedule(numbers.c_str());
+  return steps.finish(!ok);
 }

@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,10 @@ char ParserXML_CurrentElement[PARSERXML_ELEMENT_SIZE] = "";
 int ParserXML_AbortFlag = 0;
 
 namespace {
+
+// GLib's description of the last failure ("Error on line N char M: ..."), empty after a parse
+// that succeeded.
+std::string lastError;
 
 // GMarkup hands text over with a length and no promise of a terminator; the handler wants a C
 // string. One buffer reused for the whole parse keeps large files from allocating per piece.
@@ -73,12 +78,36 @@ const GMarkupParser parser = {startElement, endElement, textHandler,
 void beginParse() {
   ParserXML_AbortFlag = 0;
   ParserXML_CurrentElement[0] = '\0';
+  lastError.clear();
+}
+
+bool failed(GError *error, GMarkupParseContext *context = nullptr) {
+  lastError = error != nullptr ? error->message : "not well formed";
+  if (error != nullptr) g_error_free(error);
+  // Most of GLib's texts name the line and the character; some (an unknown entity) only the
+  // line, so the parser's own position is added to those.
+  if (context != nullptr && lastError.find(" char ") == std::string::npos) {
+    int line = 0, character = 0;
+    g_markup_parse_context_get_position(context, &line, &character);
+    lastError += " (line " + std::to_string(line) + " char " + std::to_string(character) + ")";
+  }
+  return true;
 }
 
 int parseText(const char *text, gssize length) {
+  // Editors on some systems start UTF-8 files with a byte-order mark, which GMarkup refuses as
+  // text before the document; it carries nothing, so it is skipped.
+  if (length >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+    text += 3;
+    length -= 3;
+  }
   ContextPtr context(g_markup_parse_context_new(&parser, GMarkupParseFlags(0), nullptr, nullptr));
-  if (!g_markup_parse_context_parse(context.get(), text, length, nullptr)) return 1;
-  if (!g_markup_parse_context_end_parse(context.get(), nullptr)) return 1;
+  GError *error = nullptr;
+  if (!g_markup_parse_context_parse(context.get(), text, length, &error) &&
+      failed(error, context.get()))
+    return 1;
+  if (!g_markup_parse_context_end_parse(context.get(), &error) && failed(error, context.get()))
+    return 1;
   return ParserXML_AbortFlag;
 }
 
@@ -94,7 +123,7 @@ int ParserXML_parse_file_xml(const char *filename) {
   GError *error = nullptr;
   if (!g_file_get_contents(filename, &raw, &length, &error)) {
     fprintf(stderr, "%s\n", error != nullptr ? error->message : filename);
-    if (error != nullptr) g_error_free(error);
+    failed(error);
     return 1;
   }
   std::unique_ptr<gchar, decltype(&g_free)> contents(raw, g_free);
@@ -106,6 +135,8 @@ int ParserXML_parse_gchararray_xml(const char *text, long length) {
   if (text == nullptr) return 1;
   return parseText(text, gssize(length));
 }
+
+const char *ParserXML_ErrorText() { return lastError.c_str(); }
 
 void DefaultParserXMLHandler(const char *element, const char *attribute, const char *value) {
   fprintf(stderr, "ParserXML: Element: %s, ", element);

@@ -41,8 +41,21 @@ constexpr const char *kHeaderComment = "<!-- See: https://sonaxis2.example.org/ 
 // Where the data pass is: the voice record and the point record it fills next.
 int voiceIndex = 0;
 int entryIndex = 0;
-// True while SG_UndoRedo is sized for the file being read; data outside it is ignored.
-bool staged = false;
+// The snapshot the data pass fills, sized for the file being read; null while none is, and
+// data outside it is ignored. It becomes SG_UndoRedo only when the whole file has been read.
+SG_BackupData *stage = nullptr;
+
+// What a file's header sets, held back until the whole file has been read: a damaged file must
+// leave the schedule, its information and the engine's settings exactly as they were.
+struct Header {
+  std::string title, description, author;  // emptied by every load
+  bool loopsSet = false;
+  int loops = 1;  // a load starts from one pass
+  bool leftSet = false, rightSet = false, swapSet = false;
+  double left = 1.0, right = 1.0;
+  int swap = 0;
+};
+Header header;
 
 struct GFree {
   void operator()(gchar *p) const { g_free(p); }
@@ -75,11 +88,17 @@ int readInt(const char *text) {
   return int(v);
 }
 
-// g_ascii_strtod also reads "nan" and "inf"; neither means anything in a schedule, and either
-// would poison the engine's frame arithmetic, so they read as 0.
-double readReal(const char *text) {
+// g_ascii_strtod also reads "nan", "inf" and overflowing numbers as infinite; none of them
+// means anything in a schedule and any would poison the engine's frame arithmetic, so such a
+// value is refused (false, with an error line) and whatever it would have replaced stays.
+bool readReal(const char *text, double *out) {
   const double v = g_ascii_strtod(text, nullptr);
-  return std::isfinite(v) ? v : 0.0;
+  if (!std::isfinite(v)) {
+    MAIN_ERR("Not a finite number, ignored:", text);
+    return false;
+  }
+  *out = v;
+  return true;
 }
 
 int clampedDifference(long long a, long long b) {
@@ -189,13 +208,13 @@ std::string scheduleText(int voices, int points) {
 // ---- Reading --------------------------------------------------------------------------------
 
 SG_Voice *stagedVoice() {
-  if (!staged || voiceIndex < 0 || voiceIndex >= SG_UndoRedo.TotalVoiceCount) return nullptr;
-  return &SG_UndoRedo.Voice[voiceIndex];
+  if (!stage || voiceIndex < 0 || voiceIndex >= stage->TotalVoiceCount) return nullptr;
+  return &stage->Voice[voiceIndex];
 }
 
 SG_DataPoint *stagedPoint(int index) {
-  if (!staged || index < 0 || index >= SG_UndoRedo.TotalDataPointCount) return nullptr;
-  return &SG_UndoRedo.DPdata[index];
+  if (!stage || index < 0 || index >= stage->TotalDataPointCount) return nullptr;
+  return &stage->DPdata[index];
 }
 
 void reportCount(const char *larger, const char *smaller, long long listed, long long actual) {
@@ -221,11 +240,11 @@ void readElementText(const char *element, const char *value) {
   if (strcmp(element, "sonaxisfile_version") == 0) {
     readVersion(value);
   } else if (strcmp(element, "title") == 0) {
-    SG_StringAllocateAndCopy(&main_Info_Title, value);
+    header.title = value;
   } else if (strcmp(element, "schedule_description") == 0) {
-    SG_StringAllocateAndCopy(&main_Info_Description, value);
+    header.description = value;
   } else if (strcmp(element, "author") == 0) {
-    SG_StringAllocateAndCopy(&main_Info_Author, value);
+    header.author = value;
   } else if (strcmp(element, "voicecount") == 0) {
     reportCount("Listed voice count larger than actual count by",
                 "Listed voice count smaller than actual count by", readInt(value),
@@ -235,13 +254,15 @@ void readElementText(const char *element, const char *value) {
                 "Listed entry count smaller than actual count by", readInt(value),
                 main_ParserXML_EntryCount);
   } else if (strcmp(element, "loops") == 0) {
-    main_SetLoops(unsigned(readInt(value)));
+    header.loopsSet = true;
+    header.loops = readInt(value);
   } else if (strcmp(element, "overallvolume_left") == 0) {
-    BB_VolumeOverall_left.store(readReal(value));
+    if (readReal(value, &header.left)) header.leftSet = true;
   } else if (strcmp(element, "overallvolume_right") == 0) {
-    BB_VolumeOverall_right.store(readReal(value));
+    if (readReal(value, &header.right)) header.rightSet = true;
   } else if (strcmp(element, "stereoswap") == 0) {
-    BB_StereoSwap.store(readInt(value));
+    header.swapSet = true;
+    header.swap = readInt(value);
   } else if (SG_Voice *voice = stagedVoice()) {
     if (strcmp(element, "description") == 0) {
       SG_StringAllocateAndCopy(&voice->description, value);
@@ -259,7 +280,40 @@ void readElementText(const char *element, const char *value) {
   }
 }
 
+// Applies what every successful load sets besides the graph: the information strings (the
+// header's, empty for a legacy import), the settings the header gave, the rewound engine
+// voices and the current file name.
+void applyLoad(const Header &h, const char *filename, bool markup) {
+  SG_StringAllocateAndCopy(&main_Info_Title, h.title.c_str());
+  SG_StringAllocateAndCopy(&main_Info_Description, h.description.c_str());
+  SG_StringAllocateAndCopy(&main_Info_Author, h.author.c_str());
+  if (markup) {
+    main_SetLoops(1);
+    if (h.loopsSet) main_SetLoops(unsigned(h.loops));
+    if (h.leftSet) BB_VolumeOverall_left.store(h.left);
+    if (h.rightSet) BB_VolumeOverall_right.store(h.right);
+    if (h.swapSet) BB_StereoSwap.store(h.swap);
+  }
+  BB_ResetAllVoices();
+  main_sCurrentSonaxisFilenameAndPath = filename;
+}
+
+// A text whose first character after an optional UTF-8 byte-order mark and blanks is '<' is
+// meant as markup: if it does not parse it is a damaged schedule, never an old text file
+// (whose number rules would read the digits of the markup as a single enormous step).
+bool looksLikeMarkup(const char *text, size_t length) {
+  size_t i = 0;
+  if (length >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0) i = 3;
+  while (i < length && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+    ++i;
+  return i < length && text[i] == '<';
+}
+
+void printLegacyImportNotice(const char *message) { fprintf(stderr, "%s\n", message); }
+
 }  // namespace
+
+void (*main_LegacyImportNotice)(const char *message) = printLegacyImportNotice;
 
 void main_ResetScheduleInfo() {
   SG_StringAllocateAndCopy(&main_Info_Title, "");
@@ -298,8 +352,8 @@ int main_XMLEventDataParser(const char *name, const char *value, int index) {
   }
   for (const RealField &field : kRealFields) {
     if (strcmp(name, field.name) != 0) continue;
-    if (!point) return 0;
-    double v = readReal(value);
+    double v = 0.0;
+    if (!point || !readReal(value, &v)) return 0;
     // A negative length would put a point before its predecessor; it counts as empty.
     if (field.member == &SG_DataPoint::duration && v < 0.0) v = 0.0;
     point->*field.member = v;
@@ -332,16 +386,9 @@ void main_XMLParser(const char *element, const char *attribute, const char *valu
 int main_XMLReadFile(const char *filename, GtkWidget *graphView, int merge) {
   if (filename == nullptr) return -1;
   main_Sonaxis2File = 0;
-  main_SetLoops(1);
-  for (char **info : {&main_Info_Title, &main_Info_Description, &main_Info_Author}) {
-    if (*info == nullptr)
-      SG_StringAllocateAndCopy(info, "");
-    else
-      (*info)[0] = '\0';
-  }
-  BB_ResetAllVoices();
   main_ParserXML_VoiceCount = 0;
   main_ParserXML_EntryCount = 0;
+  header = Header();
 
   // Both passes parse the same bytes, read once: the counts the staging area is sized from
   // are then those of the text that fills it. A file that cannot be read at all is neither
@@ -354,7 +401,7 @@ int main_XMLReadFile(const char *filename, GtkWidget *graphView, int merge) {
     g_error_free(error);
     return -1;
   }
-  const GCharPtr text(raw);
+  GCharPtr text(raw);
 
   SetUserParserXMLHandler(main_XMLParser_counter);
   const bool wellFormed = ParserXML_parse_gchararray_xml(text.get(), long(length)) == 0;
@@ -363,49 +410,67 @@ int main_XMLReadFile(const char *filename, GtkWidget *graphView, int merge) {
   MAIN_DBG("Entries counted:", main_ParserXML_EntryCount);
 
   // The staging area is sized from the true counts before the data pass, so neither the order
-  // of the header elements nor what their counts claim can send data outside it. Text that is
-  // not well formed stages nothing, which leaves the undo snapshot alone. Entries outside any
-  // voice still need a voice record.
+  // of the header elements nor what their counts claim can send data outside it. It is a
+  // buffer of its own, so that the undo snapshot is replaced only by a load that succeeds.
+  // Entries outside any voice still need a voice record.
   voiceIndex = 0;
   entryIndex = 0;
-  staged = false;
+  SG_BackupData incoming{};
+  struct StageRelease {
+    SG_BackupData *buffer;
+    ~StageRelease() {
+      stage = nullptr;
+      SG_CleanupBackupData(buffer);
+    }
+  } release{&incoming};
   if (wellFormed && main_ParserXML_EntryCount > 0) {
     const int voices = main_ParserXML_VoiceCount > 0 ? main_ParserXML_VoiceCount : 1;
-    if (SG_AllocateBackupData(&SG_UndoRedo, voices, main_ParserXML_EntryCount) != 1) {
+    if (SG_AllocateBackupData(&incoming, voices, main_ParserXML_EntryCount) != 1) {
       MAIN_ERR("Not enough memory to read", filename);
       return -1;
     }
-    staged = true;
+    stage = &incoming;
   }
 
-  // The data pass also runs over a damaged text: the part before the damage sets the header
-  // values, and its format-version element tells a damaged schedule from an old text file.
+  // The data pass also runs over a damaged text: its format-version element tells a damaged
+  // schedule from an old text file. Nothing it read is applied unless it succeeds.
   SetUserParserXMLHandler(main_XMLParser);
   const bool parsed = ParserXML_parse_gchararray_xml(text.get(), long(length)) == 0;
-  staged = false;
+  stage = nullptr;
 
   if (parsed) {
+    text.reset();
     if (main_ParserXML_EntryCount == 0) {
       // Well formed, but without a single entry: there is nothing to load, and the schedule on
       // screen stays as it is.
       MAIN_ERR("No schedule entries in", filename);
       return -1;
     }
+    applyLoad(header, filename, true);
+    SG_CleanupBackupData(&SG_UndoRedo);
+    SG_UndoRedo = incoming;
+    incoming = SG_BackupData{};
     SG_RestoreDataPoints(graphView, merge);  // rebuilds the graph and redraws it
   } else {
-    if (main_Sonaxis2File != 0) {
-      MAIN_ERR("Damaged schedule file, not loaded:", filename);
+    if (main_Sonaxis2File != 0 || looksLikeMarkup(text.get(), length)) {
+      // GLib's text says where: "Error on line N char M: ...".
+      MAIN_ERR("Damaged schedule file, not loaded:",
+               (std::string(filename) + ": " + ParserXML_ErrorText()).c_str());
       return -1;
     }
-    // Not this format: try the first generation's plain text. In console mode nobody is
-    // asked; the import either happens or changes nothing.
+    // Not this format: try the first generation's plain text, which the importer reads from
+    // the file itself. In console mode nobody is asked; the import either happens or changes
+    // nothing.
+    text.reset();
     if (main_SONAXIS1FILE_SchedFilenameToSchedule(filename) != 1) return -1;
+    applyLoad(Header(), filename, false);
     SG_ConvertDataToXY(graphView);
     SG_GraphHasChanged = 1;
     SG_DataHasChanged = 1;
+    main_LegacyImportNotice(
+        (std::string("Imported as an old plain-text schedule: ") + filename).c_str());
   }
 
-  main_sCurrentSonaxisFilenameAndPath = filename;
   main_LoadBinauralBeatSoundEngine();
   const unsigned fingerprint = SN_Running_GetScheduleFingerprint();
   if (SN_DebugFlag)

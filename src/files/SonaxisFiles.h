@@ -34,15 +34,21 @@ extern int main_Sonaxis2File;        // non-zero once a read met the format-vers
 extern int main_ParserXML_VoiceCount;  // voices counted in the file being read
 extern int main_ParserXML_EntryCount;  // entries counted in the file being read
 extern const char main_DefaultSchedule[];  // the built-in default schedule file text
+// Tells the user, in one line, that a file was imported as an old plain-text schedule: on
+// standard error until the window installs its status bar here.
+extern void (*main_LegacyImportNotice)(const char *message);
 
 // ---- Markup reader ------------------------------------------------------------------------
 
 // Makes `handler` receive every later parse.
 void SetUserParserXMLHandler(ParserXML_UserHandler handler);
-// Parses a markup file: 0 parsed, 1 unreadable or not well formed, else the abort flag.
+// Parses a markup file (a leading UTF-8 byte-order mark is skipped): 0 parsed, 1 unreadable or
+// not well formed, else the abort flag.
 int ParserXML_parse_file_xml(const char *filename);
 // Parses markup text in memory (length in bytes); results as for a file.
 int ParserXML_parse_gchararray_xml(const char *text, long length);
+// Why the last parse failed, with GLib's line and character position; empty after success.
+const char *ParserXML_ErrorText();
 // The initial handler: prints each call on standard error.
 void DefaultParserXMLHandler(const char *element, const char *attribute, const char *value);
 // Stand-alone dump of the markup file named by argv[1]; 1 without an argument.
@@ -60,7 +66,8 @@ void main_WriteDefaultFile();
 // replaced only once the new one is complete. A graph without points writes nothing.
 void main_XMLWriteFile(const char *filename);
 // Reads a schedule file (or imports a legacy one) into the graph and the engine; `merge` 1
-// appends its voices. 0 when loaded, -1 when nothing was loaded.
+// appends its voices. 0 when loaded; -1 when nothing was loaded, and then the graph, the
+// engine, its settings, the information strings and the current file name are as before.
 int main_XMLReadFile(const char *filename, GtkWidget *graphView, int merge);
 // Counting-pass handler of the reader.
 void main_XMLParser_counter(const char *element, const char *attribute, const char *value);
@@ -73,11 +80,12 @@ int main_XMLEventDataParser(const char *name, const char *value, int entryIndex)
 // ---- Legacy schedules ---------------------------------------------------------------------
 
 // Imports a plain-text schedule of the first generation as a tone voice and a noise voice.
-// 1 when imported; 0 when the file cannot be opened or holds fewer than three numbers (an
-// error line says which), and nothing was changed.
+// 1 when imported; 0 when the file cannot be opened, holds fewer than three numbers or memory
+// ran out (an error line says which), and nothing was changed.
 int main_SONAXIS1FILE_SchedFilenameToSchedule(const char *filename);
 // Reads one bracketed command (opening bracket already consumed) into the legacy settings.
 void main_SONAXIS1FILE_ParseCmd(FILE *file);
 // Builds the two-voice graph from comma-separated number text and the legacy settings;
-// 1 when built, 0 (nothing changed) when the text holds fewer than three numbers.
+// 1 when built, 0 (nothing changed) when the text holds fewer than three numbers or memory
+// ran out.
 int main_SONAXIS1FILE_SchedBuffToSchedule(const char *numbers);

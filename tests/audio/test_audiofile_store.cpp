@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../app/ConsoleProcess.h"
 #include "../engine/EngineFixture.h"
+#include "app/SonaxisMain.h"
 #include "SoundFiles.h"
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
@@ -165,6 +167,52 @@ TEST_F(AudioFileStore, SameNameIsReadOnceAndSharedAcrossLoads) {
   EXPECT_EQ(main_AudioDataCount, 2);
   EXPECT_EQ(count, 5u);
   EXPECT_NE(data, first);
+}
+
+// A relative name is looked for beside the current schedule file, then in the working
+// directory; the store keys a file by where it was found, so schedules in two directories that
+// both name "rain.wav" each hear their own, while absolute names are taken as they are.
+TEST_F(AudioFileStore, RelativeNamesAreLookedForBesideTheScheduleThenInTheWorkingDirectory) {
+  for (const char *sub : {"work", "moved", "other", "moved/sounds"})
+    std::filesystem::create_directories(dir_ / sub);
+  writeSound(dir_ / "moved" / "rain.wav", 1, 44100, {1, 1});
+  writeSound(dir_ / "moved" / "sounds" / "sea.wav", 1, 44100, {1, 1, 1, 1, 1, 1, 1});
+  writeSound(dir_ / "other" / "rain.wav", 1, 44100, {1, 1, 1});
+  writeSound(dir_ / "work" / "rain.wav", 1, 44100, {1, 1, 1, 1});
+  writeSound(dir_ / "work" / "wind.wav", 1, 44100, {1, 1, 1, 1, 1});
+
+  const std::string moved = file("moved/s.sonaxis"), other = file("other/s.sonaxis");
+  const struct {
+    const char *name;
+    std::string schedule;  // the current schedule file
+    std::string filename;  // the voice's file name
+    uint32_t frames;       // which file it got
+  } cases[] = {
+      {"beside the schedule", moved, "rain.wav", 2},
+      {"in a directory beside the schedule", moved, "sounds/sea.wav", 7},
+      {"only in the working directory", moved, "wind.wav", 5},
+      {"beside another schedule", other, "rain.wav", 3},
+      {"schedule named relative to the working directory", "../moved/s.sonaxis", "rain.wav", 2},
+      {"schedule in the working directory", "s.sonaxis", "rain.wav", 4},
+      {"no schedule file yet", "", "rain.wav", 4},
+      {"absolute name as it is", other, file("moved/rain.wav"), 2},
+  };
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir_ / "work");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    main_sCurrentSonaxisFilenameAndPath = c.schedule;
+    int32_t *data = nullptr;
+    uint32_t count = 0;
+    main_ProcessAudioFile(c.filename.c_str(), &data, &count);
+    EXPECT_NE(data, nullptr);
+    EXPECT_EQ(count, c.frames);
+  }
+  std::filesystem::current_path(previous);
+  main_sCurrentSonaxisFilenameAndPath.clear();
+  // Every path was read once: the absolute name found the record made beside the first
+  // schedule, while "../moved/rain.wav", another spelling of it, is a record of its own.
+  EXPECT_EQ(main_AudioDataCount, 6);
 }
 
 TEST_F(AudioFileStore, FailedFileIsNotRecordedAndIsTriedAgain) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -98,6 +99,33 @@ TEST(AudioFileVoices, TwoVoicesOfOneFileReadItOnceAndBothPlay) {
   // Both voices play the shared frames: the mixes are the sums of their volumes.
   EXPECT_EQ(std::vector<short>(r.samples.begin(), r.samples.begin() + 4),
             (std::vector<short>{500, 750, -1000, -1500}));
+}
+
+// A schedule moved together with its sounds keeps them: a relative name is looked for beside
+// the schedule file first, then in the working directory; the saved name stays as written.
+TEST(AudioFileVoices, RelativeNamesAreFoundBesideTheScheduleFirst) {
+  ScratchDir dir;  // the working directory
+  std::filesystem::create_directories(dir / "moved" / "sounds");
+  writeSound(dir / "moved" / "rain.wav", 1, 44100, {1000});
+  writeSound(dir / "moved" / "sounds" / "sea.wav", 1, 44100, {2000});
+  writeSound(dir / "rain.wav", 1, 44100, {-1000});  // the working directory's own rain
+  writeSound(dir / "wind.wav", 1, 44100, {3000});   // only in the working directory
+  const struct {
+    const char *name;
+    short heard;
+  } cases[] = {
+      {"rain.wav", 1000}, {"sounds/sea.wav", 2000}, {"wind.wav", 3000}, {"./rain.wav", 1000}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path schedule = dir / "moved" / "s.sonaxis";
+    writeScheduleFile(schedule, {{2, c.name, 1.0, 1.0, 1.0, 0, 0}});
+    const std::string saved = readFile(schedule);
+    const Render r = renderStream(dir, "moved/s.sonaxis");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_GE(r.samples.size(), 2u) << r.err;
+    EXPECT_EQ(r.samples[0], c.heard) << r.err;
+    EXPECT_EQ(readFile(schedule), saved);
+  }
 }
 
 TEST(AudioFileVoices, FramesPlayAt44100WhateverTheFileRate) {

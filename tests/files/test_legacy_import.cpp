@@ -2,7 +2,52 @@
 // their clamps, the two-voice graph that results, and files that hold no schedule.
 #include "files_test_util.h"
 
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 using namespace files_test;
+
+// This test links with the graph's zeroing allocator wrapped (see CMakeLists.txt), so that a
+// case can make one data-point allocation fail as if memory had run out.
+extern "C" {
+void *__real_g_try_malloc0(gsize bytes);
+void *__real_g_try_malloc0_n(gsize count, gsize size);
+}
+
+namespace {
+
+// -1: every allocation succeeds; n >= 0: the data-point allocation after the next n fails,
+// once.
+long pointsBeforeFailure = -1;
+
+// True around a call that is given a failing allocation. The graph ends the program (status
+// 0) when its own default voices cannot be allocated; that must not pass a test silently.
+bool armed = false;
+void failWhenExitingArmed() {
+  if (!armed) return;
+  fputs("the program ended while an allocation failure was armed\n", stderr);
+  _exit(1);
+}
+const int exitGuard = std::atexit(failWhenExitingArmed);
+
+bool refuse(gsize bytes) {
+  if (pointsBeforeFailure < 0 || bytes != sizeof(SG_DataPoint)) return false;
+  if (pointsBeforeFailure-- > 0) return false;
+  return true;
+}
+
+}  // namespace
+
+extern "C" void *__wrap_g_try_malloc0(gsize bytes) {
+  return refuse(bytes) ? nullptr : __real_g_try_malloc0(bytes);
+}
+extern "C" void *__wrap_g_try_malloc0_n(gsize count, gsize size) {
+  return count == 1 && refuse(size) ? nullptr : __real_g_try_malloc0_n(count, size);
+}
 
 namespace {
 
@@ -145,6 +190,103 @@ TEST_F(LegacyImport, FewerThanThreeNumbersChangeNothing) {
     EXPECT_EQ(graphVoices()[0].description, "mine");
     EXPECT_EQ(BB_Loops.load(), 1) << text;
   }
+}
+
+// Memory running out at any step refuses the whole import: no voice left without points, no
+// steps cut off, the schedule on screen and the loop count as they were.
+TEST_F(LegacyImport, FailedPointAllocationImportsNothing) {
+  const struct {
+    const char *name;
+    const char *text;
+    long pointsBeforeFailure;
+  } cases[] = {
+      {"the only step", "[LOOPS 4]1,2,3,", 0},
+      {"the first of five", "[LOOPS 4]1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,", 0},
+      {"the fourth of five", "[LOOPS 4]1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,", 3},
+      {"the last of five", "[LOOPS 4]1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,", 4},
+  };
+  const std::vector<Voice> mine = {{"mine", 0, 1, 0, 0, {{5, 0.5, 0.5, 2, 100, 0}}}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    buildGraph(mine);
+    BB_Loops.store(1);
+    pointsBeforeFailure = c.pointsBeforeFailure;
+    armed = true;
+    const int result = import(c.text);
+    armed = false;
+    const bool failed = pointsBeforeFailure < 0;
+    pointsBeforeFailure = -1;
+    ASSERT_TRUE(failed) << "the allocation to refuse was never made";
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(err.find("#Error# Not enough memory to import the legacy file"), std::string::npos)
+        << err;
+    EXPECT_EQ(graphVoices(), mine);
+    EXPECT_EQ(BB_Loops.load(), 1);
+
+    // The text form refuses alike.
+    ::testing::internal::CaptureStderr();
+    pointsBeforeFailure = c.pointsBeforeFailure;
+    armed = true;
+    EXPECT_EQ(main_SONAXIS1FILE_SchedBuffToSchedule(std::strchr(c.text, ']') + 1), 0);
+    armed = false;
+    pointsBeforeFailure = -1;
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(graphVoices(), mine);
+  }
+}
+
+// Through the schedule reader a refused import is a failed load: -1, nothing changed.
+TEST_F(LegacyImport, ReaderReportsARefusedImportAsAFailedLoad) {
+  main_sonaxis_guiflag = 0;
+  const std::vector<Voice> mine = {{"mine", 0, 1, 0, 0, {{5, 0.5, 0.5, 2, 100, 0}}}};
+  buildGraph(mine);
+  main_sCurrentSonaxisFilenameAndPath = "previous.sonaxis";
+  path = dir.file("old.txt");
+  writeFile(path, "[LOOPS 4]1,2,3,4,5,6,");
+  ::testing::internal::CaptureStderr();
+  pointsBeforeFailure = 1;
+  armed = true;
+  EXPECT_EQ(main_XMLReadFile(path.c_str(), nullptr, 0), -1);
+  armed = false;
+  pointsBeforeFailure = -1;
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(graphVoices(), mine);
+  EXPECT_EQ(BB_Loops.load(), 1);
+  EXPECT_EQ(main_sCurrentSonaxisFilenameAndPath, "previous.sonaxis");
+}
+
+// A large file arrives whole: every step in order, the noise spanning the single-precision
+// sum of all durations, and the engine holding the same steps.
+TEST_F(LegacyImport, LargeFileImportsEveryStep) {
+  constexpr int kSteps = 200000;
+  std::string text = "# generated\n[BASEFREQ 180]\n";
+  text.reserve(size_t(kSteps) * 16);
+  float total = 0;
+  for (int i = 0; i < kSteps; ++i) {
+    const int duration = 1 + i % 60;
+    text += std::to_string(100 + i % 50) + ".5," + std::to_string(104 + i % 7) + "," +
+            std::to_string(duration) + ",\n";
+    total += float(duration);
+  }
+  main_sonaxis_guiflag = 0;
+  path = dir.file("large.txt");
+  writeFile(path, text);
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(main_XMLReadFile(path.c_str(), nullptr, 0), 0);
+  ::testing::internal::GetCapturedStderr();
+
+  const std::vector<Voice> voices = graphVoices();
+  ASSERT_EQ(voices.size(), 2u);
+  ASSERT_EQ(voices[0].points.size(), size_t(kSteps));
+  for (int i : {0, 1, 12345, kSteps / 2, kSteps - 1}) {
+    const double beat = std::fabs(float(100 + i % 50 + 0.5) - float(104 + i % 7));
+    EXPECT_EQ(voices[0].points[size_t(i)], tone(1 + i % 60, beat, 180, 0.5)) << "step " << i;
+  }
+  ASSERT_EQ(voices[1].points.size(), 1u);
+  EXPECT_EQ(voices[1].points[0].duration, total);
+  ASSERT_EQ(BB_VoiceCount, 2);
+  EXPECT_EQ(BB_Voice[0].entry_count, kSteps);
+  EXPECT_EQ(BB_Voice[0].entry[kSteps - 1].duration, 1 + (kSteps - 1) % 60);
 }
 
 TEST_F(LegacyImport, UnopenableFileChangesNothing) {

@@ -63,6 +63,9 @@ const DeliveryCase deliveryCases[] = {
      "<?xml version=\"1.0\"?><!-- note --><a>1</a>", {"a|-|1", "a|-|-"}},
     {"EmptyElementWithAttributes", "<entry parent=\"0\" state=\"1\"/>",
      {"entry|parent|0", "entry|state|1", "entry|-|-"}},
+    {"LeadingByteOrderMarkIsSkipped", "\xEF\xBB\xBF<a>1</a>", {"a|-|1", "a|-|-"}},
+    {"ByteOrderMarkBeforeBlanksAndDeclaration", "\xEF\xBB\xBF\n <?xml version=\"1.0\"?><a>1</a>",
+     {"a|-|1", "a|-|-"}},
 };
 
 class Delivery : public MarkupReader, public ::testing::WithParamInterface<DeliveryCase> {};
@@ -79,15 +82,18 @@ struct FailureCase {
   const char *name;
   const char *document;
   std::vector<std::string> seenBeforeFailure;
+  const char *position;  // where the error text says the fault is
 };
 
 const FailureCase failureCases[] = {
-    {"StopsInsideAnElement", "<s><a>1</a><b>2", {"a|-|1", "a|-|-"}},
-    {"BadNesting", "<s><a>1</b></s>", {"a|-|1"}},
-    {"UnknownEntity", "<s><a>x</a><b>&bogus;</b></s>", {"a|-|x", "a|-|-"}},
-    {"PlainText", "10,12,60,\n4,8,30,\n", {}},
-    {"EmptyDocument", "", {}},
-    {"OnlyWhitespace", " \n\t", {}},
+    {"StopsInsideAnElement", "<s><a>1</a><b>2", {"a|-|1", "a|-|-"}, "line 1 char 16"},
+    {"BadNesting", "<s>\n<a>1</b></s>", {"a|-|1"}, "line 2 char 9"},
+    {"UnknownEntity", "<s><a>x</a>\n\n<b>&bogus;</b></s>", {"a|-|x", "a|-|-"}, "line 3 char"},
+    {"PlainText", "10,12,60,\n4,8,30,\n", {}, "line 1 char 1"},
+    {"EmptyDocument", "", {}, "line 1 char 1"},
+    {"OnlyWhitespace", " \n\t", {}, "line 2 char"},
+    // Only the one mark at the very start is skipped.
+    {"SecondByteOrderMark", "\xEF\xBB\xBF\xEF\xBB\xBF<a>1</a>", {}, "line 1 char 1"},
 };
 
 class Failure : public MarkupReader, public ::testing::WithParamInterface<FailureCase> {};
@@ -99,6 +105,11 @@ TEST_P(Failure, ReturnsOneAfterDeliveringThePrefix) {
   ASSERT_GE(calls.size(), GetParam().seenBeforeFailure.size());
   for (size_t i = 0; i < GetParam().seenBeforeFailure.size(); ++i)
     EXPECT_EQ(calls[i], GetParam().seenBeforeFailure[i]) << "call " << i;
+  EXPECT_NE(std::string(ParserXML_ErrorText()).find(GetParam().position), std::string::npos)
+      << ParserXML_ErrorText();
+  // A parse that succeeds leaves no error text behind.
+  EXPECT_EQ(parse("<a/>"), 0);
+  EXPECT_STREQ(ParserXML_ErrorText(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, Failure, ::testing::ValuesIn(failureCases),

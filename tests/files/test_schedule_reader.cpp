@@ -365,15 +365,245 @@ TEST_P(BadInput, LoadsWhatIsValidOrLeavesTheScheduleAlone) {
 INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(badCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(ScheduleReader, DamagedFileKeepsWhatItsHeaderSetButNotItsEntries) {
-  buildGraph({kBefore});
-  ASSERT_EQ(read("<schedule><sonaxisfile_version>1.20070707</sonaxisfile_version>"
-                 "<title>Half</title><loops>5</loops><stereoswap>1</stereoswap><voice>"),
-            -1);
-  EXPECT_STREQ(main_Info_Title, "Half");
-  EXPECT_EQ(BB_Loops.load(), 5);
+// ---- A failed load changes nothing ------------------------------------------------------------
+
+// Everything a load may set, as a value to compare before and after.
+struct Everything {
+  std::vector<Voice> graph;
+  int engineVoices, cursor, loops, loopCount, swap;
+  double left, right, undoFirst;
+  std::string title, description, author, current;
+  bool operator==(const Everything &o) const {
+    return graph == o.graph && engineVoices == o.engineVoices && cursor == o.cursor &&
+           loops == o.loops && loopCount == o.loopCount && swap == o.swap && left == o.left &&
+           right == o.right && undoFirst == o.undoFirst && title == o.title &&
+           description == o.description && author == o.author && current == o.current;
+  }
+};
+
+std::ostream &operator<<(std::ostream &os, const Everything &e) {
+  os << "graph";
+  for (const Voice &v : e.graph) os << " " << v;
+  return os << "; engine " << e.engineVoices << " voices, cursor " << e.cursor << "; loops "
+            << e.loops << "/" << e.loopCount << "; volumes " << e.left << "/" << e.right
+            << "; swap " << e.swap << "; undo " << e.undoFirst << "; info \"" << e.title
+            << "\" \"" << e.description << "\" \"" << e.author << "\"; current \"" << e.current
+            << "\"";
+}
+
+Everything everything() {
+  return {graphVoices(),
+          BB_VoiceCount,
+          BB_VoiceCount > 0 ? BB_Voice[0].cur_entry : -1,
+          BB_Loops.load(),
+          BB_LoopCount.load(),
+          BB_StereoSwap.load(),
+          BB_VolumeOverall_left.load(),
+          BB_VolumeOverall_right.load(),
+          SG_UndoRedo.TotalDataPointCount > 0 ? SG_UndoRedo.DPdata[0].duration : -1,
+          main_Info_Title,
+          main_Info_Description,
+          main_Info_Author,
+          main_sCurrentSonaxisFilenameAndPath};
+}
+
+// A schedule in play: two points in the graph and the engine, the engine past its first entry,
+// three loops, its own volumes, swap and information, an older state in the undo snapshot.
+void establishPrevious() {
+  buildGraph({{"before", 0, 1, 0, 0, {{33, 0.3, 0.3, 3, 33, 0}, {44, 0.4, 0.4, 4, 44, 0}}}});
+  main_LoadBinauralBeatSoundEngine();
+  BB_Voice[0].cur_entry = 1;
+  main_SetLoops(3);
+  BB_VolumeOverall_left.store(0.4);
+  BB_VolumeOverall_right.store(0.6);
+  BB_StereoSwap.store(1);
+  SG_StringAllocateAndCopy(&main_Info_Title, "Old title");
+  SG_StringAllocateAndCopy(&main_Info_Description, "Old description");
+  SG_StringAllocateAndCopy(&main_Info_Author, "Old author");
+  main_sCurrentSonaxisFilenameAndPath = "previous.sonaxis";
+  ASSERT_EQ(SG_AllocateBackupData(&SG_UndoRedo, 1, 1), 1);
+  SG_UndoRedo.DPdata[0].duration = 77;
+}
+
+// A header that sets every setting there is, differently from establishPrevious.
+const std::string kFullHeader =
+    "<!-- c -->\n<schedule>\n<sonaxisfile_version>1.20070707</sonaxisfile_version>\n"
+    "<title>New</title>\n<schedule_description>New d</schedule_description>\n"
+    "<author>New a</author>\n<voicecount>1</voicecount>\n<totalentrycount>1</totalentrycount>\n"
+    "<loops>5</loops>\n<overallvolume_left>0.1</overallvolume_left>\n"
+    "<overallvolume_right>0.2</overallvolume_right>\n<stereoswap>0</stereoswap>\n";
+
+struct FailedCase {
+  const char *name;
+  std::string text;
+};
+
+const FailedCase failedCases[] = {
+    {"DamagedAfterAFullHeader", kFullHeader + "<voice>\n<entries>\n</voice>\n"},
+    {"DamagedInTheLastEntry", kFullHeader + voiceXml(0, "a", 0, {entry(0, 5)}) + "<entry dur"},
+    {"WellFormedWithoutEntries", kFullHeader + "</schedule>\n"},
+    {"MarkupWithoutTheVersion", "<schedule><title>New</title><loops>5</loops><voice>"},
+    {"NotAScheduleAtAll", "just some words, no steps\n"},
+    {"LegacyTextWithTooFewNumbers", "[LOOPS 5]\n10,20,\n"},
+};
+
+class FailedLoad : public ScheduleReader, public ::testing::WithParamInterface<FailedCase> {};
+
+TEST_P(FailedLoad, ReturnsMinusOneAndChangesNothing) {
+  establishPrevious();
+  const Everything before = everything();
+  EXPECT_EQ(read(GetParam().text), -1) << err;
+  EXPECT_EQ(everything(), before);
+  EXPECT_NE(err.find("#Error#"), std::string::npos) << "a failure says so";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FailedLoad, ::testing::ValuesIn(failedCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The same header, completed, is applied as a whole.
+TEST_F(ScheduleReader, SuccessfulLoadAppliesTheWholeHeader) {
+  establishPrevious();
+  ASSERT_EQ(read(kFullHeader + voiceXml(0, "a", 0, {entry(0, 5)}) + "</schedule>\n"), 0) << err;
+  const Everything after = everything();
+  EXPECT_EQ(after.graph, (std::vector<Voice>{plain("a", {5})}));
+  EXPECT_EQ(after.cursor, 0);
+  EXPECT_EQ(after.loops, 5);
+  EXPECT_EQ(after.left, 0.1);
+  EXPECT_EQ(after.right, 0.2);
+  EXPECT_EQ(after.swap, 0);
+  EXPECT_EQ(after.title, "New");
+  EXPECT_EQ(after.description, "New d");
+  EXPECT_EQ(after.author, "New a");
+  EXPECT_EQ(after.current, path);
+  EXPECT_EQ(after.undoFirst, 33);  // the schedule shown before is the undo state
+}
+
+// A header that leaves settings out keeps them; the information strings and the loop count
+// start afresh with every load.
+TEST_F(ScheduleReader, SettingsAFileLeavesOutKeepTheirValues) {
+  establishPrevious();
+  ASSERT_EQ(read("<schedule><sonaxisfile_version>1.20070707</sonaxisfile_version>" +
+                 voiceXml(0, "a", 0, {entry(0, 5)}) + "</schedule>"),
+            0)
+      << err;
+  EXPECT_EQ(BB_VolumeOverall_left.load(), 0.4);
+  EXPECT_EQ(BB_VolumeOverall_right.load(), 0.6);
   EXPECT_EQ(BB_StereoSwap.load(), 1);
-  EXPECT_EQ(graphVoices(), std::vector<Voice>{kBefore});
+  EXPECT_EQ(BB_Loops.load(), 1);
+  EXPECT_STREQ(main_Info_Title, "");
+  EXPECT_STREQ(main_Info_Author, "");
+}
+
+// A number that is no finite value is refused with an error line: what it would replace stays
+// (the setting as it was, an entry field at 0) and the rest of the file loads.
+TEST_F(ScheduleReader, NonFiniteNumbersAreRefusedAndSaySo) {
+  establishPrevious();
+  std::string text = scheduleWith(
+      "<voice><entries><entry parent=\"0\" duration=\"inf\" volume_left=\"0.5\" "
+      "volume_right=\"1e999\" beatfreq=\"nan\" basefreq=\"200\" state=\"0\"/></entries>"
+      "</voice><overallvolume_left>nan</overallvolume_left>"
+      "<overallvolume_right>-inf</overallvolume_right>",
+      1, 1);
+  ASSERT_EQ(read(text), 0) << err;
+  EXPECT_EQ(graphVoices()[0].points, (std::vector<Point>{{0, 0.5, 0, 0, 200, 0}}));
+  EXPECT_EQ(BB_VolumeOverall_left.load(), 0.4);
+  EXPECT_EQ(BB_VolumeOverall_right.load(), 0.6);
+  for (const char *value : {"inf", "1e999", "nan", "-inf"})
+    EXPECT_TRUE(errorLine(std::string("Not a finite number, ignored: ") + value)) << err;
+}
+
+// ---- What a file's first characters decide ----------------------------------------------------
+
+std::string legacyNotices;
+void recordNotice(const char *message) { legacyNotices += std::string(message) + "\n"; }
+
+enum class Outcome { Markup, Legacy, Damaged };
+
+struct StartCase {
+  const char *name;
+  std::string text;
+  Outcome outcome;
+  const char *position;  // for a damaged file, where GLib found the fault
+};
+
+const std::string kSchedule = main_DefaultSchedule;
+// The default schedule with its first line (the comment) mistyped: "<!-" instead of "<!--".
+std::string firstLineTypo() {
+  std::string text = kSchedule;
+  text.erase(text.find("<!--") + 3, 1);
+  return text;
+}
+
+const StartCase startCases[] = {
+    {"PlainSchedule", kSchedule, Outcome::Markup, ""},
+    {"ByteOrderMark", "\xEF\xBB\xBF" + kSchedule, Outcome::Markup, ""},
+    {"LeadingBlankLines", "\n\r\n \t\n" + kSchedule, Outcome::Markup, ""},
+    {"ByteOrderMarkAndBlanks", "\xEF\xBB\xBF \n" + kSchedule, Outcome::Markup, ""},
+    {"TypoOnTheFirstLine", firstLineTypo(), Outcome::Damaged, "char"},
+    {"ByteOrderMarkAndTypo", "\xEF\xBB\xBF" + firstLineTypo(), Outcome::Damaged, "char"},
+    {"DamagedOnLineThree", "<schedule>\n<title>x</title>\n<voice></entries>\n",
+     Outcome::Damaged, "line 3 char"},
+    {"DamagedMarkupAfterBlanks", "  \n<a>1,2,3,</b>", Outcome::Damaged, "line 2 char"},
+    {"LegacyText", "# old\n[LOOPS 2]\n0,10,60,\n10,10,30,\n", Outcome::Legacy, ""},
+    {"LegacyTextLedByBlanks", "\n  0,10,60,\n10,10,30,\n", Outcome::Legacy, ""},
+};
+
+class FileStart : public ScheduleReader, public ::testing::WithParamInterface<StartCase> {
+ protected:
+  void SetUp() override {
+    ScheduleReader::SetUp();
+    legacyNotices.clear();
+    main_LegacyImportNotice = recordNotice;
+  }
+  void TearDown() override {
+    main_LegacyImportNotice = saved;
+    ScheduleReader::TearDown();
+  }
+  void (*saved)(const char *) = main_LegacyImportNotice;
+};
+
+TEST_P(FileStart, DecidesMarkupDamageOrLegacyImport) {
+  main_sonaxis_guiflag = 0;
+  buildGraph({kBefore});
+  const int result = read(GetParam().text);
+  const std::vector<Voice> voices = graphVoices();
+  switch (GetParam().outcome) {
+    case Outcome::Markup:
+      ASSERT_EQ(result, 0) << err;
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(graphPointCount(), 46);
+      EXPECT_STREQ(main_Info_Title, "Sonaxis Default Schedule");
+      EXPECT_EQ(legacyNotices, "");
+      break;
+    case Outcome::Legacy:
+      ASSERT_EQ(result, 0) << err;
+      ASSERT_EQ(voices.size(), 2u);
+      EXPECT_EQ(voices[0].description, "Voice 0");
+      EXPECT_EQ(voices[0].points.size(), 2u);
+      // Said once, naming the file.
+      EXPECT_EQ(legacyNotices, "Imported as an old plain-text schedule: " + path + "\n");
+      break;
+    case Outcome::Damaged:
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(voices, std::vector<Voice>{kBefore});
+      EXPECT_EQ(legacyNotices, "");
+      EXPECT_NE(err.find("#Error# Damaged schedule file, not loaded: " + path + ": Error on line"),
+                std::string::npos)
+          << err;
+      EXPECT_NE(err.find(GetParam().position), std::string::npos) << err;
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FileStart, ::testing::ValuesIn(startCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// In the console nobody installs a notice: the import is said on standard error.
+TEST_F(ScheduleReader, LegacyImportIsSaidOnStandardErrorInTheConsole) {
+  main_sonaxis_guiflag = 0;
+  ASSERT_EQ(read("0,10,60,\n"), 0);
+  EXPECT_NE(err.find("Imported as an old plain-text schedule: " + path + "\n"), std::string::npos)
+      << err;
 }
 
 // A file that cannot be read is said so once, in GLib's words, and is not offered to the
