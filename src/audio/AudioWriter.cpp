@@ -36,11 +36,36 @@ struct SndfileCloser {
 };
 using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
 
+// Expected length of all loops in frames, not rounded; 0 for an endless schedule.
+double expectedLength() {
+  const double frames = BB_Loops.load() * BB_TotalDuration * 44100.0;
+  return frames >= 0.0 && frames < 18446744073709551616.0 ? frames : 0.0;
+}
+
 // Expected length in frames, 32 bits kept; only a hint for the formats that use it.
 sf_count_t expectedFrames() {
-  double frames = BB_Loops.load() * BB_TotalDuration * 44100.0 + 0.5;
-  if (!(frames >= 0.0 && frames < 18446744073709551616.0)) return 0;
+  const double frames = expectedLength() + 0.5;
+  if (!(frames < 18446744073709551616.0)) return 0;
   return static_cast<uint32_t>(static_cast<uint64_t>(frames));
+}
+
+// The most frames a WAV file can hold: its RIFF size, which counts the 36 header bytes before
+// the data, is 32 bits.
+constexpr double kWavFrameLimit = (4294967295.0 - 36) / 4;
+
+// What the file is opened as. A WAV render that may pass 4 GiB (a finite one that long, or an
+// endless one) is opened as RF64: libsndfile completes it as RF64 when it grew past the limit
+// and as a WAV otherwise. A render known to end below the limit stays the plain WAV with the
+// 44-byte header, because the downgraded RF64 is a different WAV: an extensible format chunk
+// behind a JUNK chunk, the data at byte 112. A finite render ends within a pass's last update
+// and one block of the expected length; the margin is generous, as erring only costs the
+// RF64 route.
+int fileFormat(int format) {
+  const int major = format & SF_FORMAT_TYPEMASK;
+  if (major != SF_FORMAT_WAV) return major | SF_FORMAT_PCM_16;
+  const int loops = BB_Loops.load();
+  const bool fits = loops > 0 && expectedLength() + 64.0 * (loops + 1) < kWavFrameLimit;
+  return (fits ? SF_FORMAT_WAV : SF_FORMAT_RF64) | SF_FORMAT_PCM_16;
 }
 
 bool writeFrames(SNDFILE *file, const short *frames, int count) {
@@ -56,7 +81,7 @@ int exportAudioToFile(const char *filename, int format) {
   info.frames = expectedFrames();
   info.samplerate = 44100;
   info.channels = 2;
-  info.format = (format & SF_FORMAT_TYPEMASK) | SF_FORMAT_PCM_16;
+  info.format = fileFormat(format);
   info.sections = 1;
   info.seekable = 0;
   SndfileHandle file(sf_open(filename, SFM_WRITE, &info));
@@ -67,6 +92,10 @@ int exportAudioToFile(const char *filename, int format) {
     std::fflush(stdout);
     return 1;
   }
+  // Only honoured before the first frame is written.
+  if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64 &&
+      sf_command(file.get(), SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE) != SF_TRUE)
+    MAIN_ERR("The file stays RF64 even if it ends short:", filename);
 
   // The stop flag is left as the caller set it: clearing it here, after the file was created,
   // would swallow a stop that came meanwhile (a Ctrl-C right after -w started).

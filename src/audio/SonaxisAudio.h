@@ -34,7 +34,8 @@ int main_AudioWriteFile_start();
 // the thread handle.
 gpointer main_AudioWriteFile(gpointer data);
 // Renders every loop of the schedule into `filename` as 16-bit PCM in the given major format,
-// until the last loop ends or BB_WriteStopFlag is set (the caller clears it beforehand);
+// until the last loop ends or BB_WriteStopFlag is set (the caller clears it beforehand); a WAV
+// render that may pass 4 GiB is written as RF64, and completed as a WAV if it ends short;
 // 0 when written (completely or until stopped), 1 when the file cannot be created or written.
 int exportAudioToFile(const char *filename, int format);
 

@@ -612,20 +612,34 @@ void putLE(unsigned char *at, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-// BB_Loops x BB_TotalDuration x 176400, truncated toward zero and kept to 32 bits.
+// The data size of a stream that ends only at the end of its input: readers take RIFF and
+// data sizes of all ones as "read until the stream ends".
+constexpr uint32_t kStreamUntilEnd = 0xFFFFFFFFu;
+
+// Header bytes that the RIFF size counts besides the data.
+constexpr uint32_t kRiffHeaderBytes = 36;
+
+// The data size for the header: BB_Loops x BB_TotalDuration x 176400, truncated toward zero.
+// A stream without end (endless loops, or no voices to end a pass) and one too long for 32-bit
+// sizes say "until the end" instead: an exact size there would be 0 or the length modulo 2^32,
+// and readers would stop at once or early.
 uint32_t expectedDataBytes() {
+  if (BB_Loops.load() <= 0 || !BB_Voice || BB_VoiceCount <= 0) return kStreamUntilEnd;
   const double bytes = BB_Loops.load() * BB_TotalDuration.load() * 176400.0;
-  if (!(bytes > -9.2e18 && bytes < 9.2e18)) return 0;
-  return static_cast<uint32_t>(static_cast<int64_t>(bytes));
+  const double largest = static_cast<double>(kStreamUntilEnd - kRiffHeaderBytes);
+  if (!(bytes >= 0.0 && bytes < largest + 1.0)) return kStreamUntilEnd;
+  return static_cast<uint32_t>(bytes);
 }
 
 }  // namespace
 
 void BB_WriteWAVHeaderToStream(FILE *stream) {
   const uint32_t dataBytes = BB_FileByteCount.load();
+  // Sizes past 32 bits are held at all ones, the streaming convention, instead of wrapping.
+  const uint64_t riffBytes = uint64_t{dataBytes} + kRiffHeaderBytes;
   unsigned char h[44];
   std::memcpy(h + 0, "RIFF", 4);
-  putLE(h + 4, dataBytes + 36, 4);
+  putLE(h + 4, riffBytes > kStreamUntilEnd ? kStreamUntilEnd : static_cast<uint32_t>(riffBytes), 4);
   std::memcpy(h + 8, "WAVE", 4);
   std::memcpy(h + 12, "fmt ", 4);
   putLE(h + 16, 16, 4);      // format chunk size

@@ -133,9 +133,11 @@ uint32_t BB_Rand();
 double BB_Rand_pm();
 // Seeds the random generator.
 void BB_SeedRand(unsigned int mcgnSeed, unsigned int srgnSeed);
-// Writes the 44-byte WAV header with the current BB_FileByteCount.
+// Writes the 44-byte WAV header with the current BB_FileByteCount as data size (a RIFF size
+// past 32 bits is written as 0xFFFFFFFF).
 void BB_WriteWAVHeaderToStream(FILE *stream);
 // Writes a WAV header and the whole schedule until the last loop completes or BB_WriteStopFlag
 // is set (a flag already set before the call leaves only the header); 1, or 0 when the stream
-// refused data (the writer then stops).
+// refused data (the writer then stops). The header holds the expected size, or 0xFFFFFFFF
+// ("until the end of the stream") when the stream is endless or longer than 4 GiB.
 int BB_WriteWAVToStream(FILE *stream);

@@ -18,8 +18,9 @@ using namespace sonaxis_test;
 namespace {
 
 // What a later reader needs of a closed WAV file: RIFF and data sizes that match the file,
-// and libsndfile reading it as 16-bit stereo PCM at 44100 Hz. Returns the frame count.
-int64_t expectCompleteWav(const std::filesystem::path &path) {
+// and libsndfile reading it as 16-bit stereo PCM at 44100 Hz in the major format `major`.
+// Returns the frame count.
+int64_t expectCompleteWav(const std::filesystem::path &path, int major) {
   std::string bytes = readFile(path);
   EXPECT_GE(bytes.size(), 44u);
   if (bytes.size() < 44) return -1;
@@ -35,7 +36,7 @@ int64_t expectCompleteWav(const std::filesystem::path &path) {
   EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
   if (!file) return -1;
   sf_close(file);
-  EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  EXPECT_EQ(info.format, major | SF_FORMAT_PCM_16);
   EXPECT_EQ(info.samplerate, 44100);
   EXPECT_EQ(info.channels, 2);
   return info.frames;
@@ -81,7 +82,9 @@ TEST_P(ConsoleInterrupt, DuringWriteClosesAValidFileAndExitsZero) {
   EXPECT_EQ(process.exitCode(), 0);
   EXPECT_EQ(process.out(), "");
   EXPECT_EQ(process.err(), "Writing WAV data to file out.wav... \n");
-  int64_t frames = expectCompleteWav(dir / "out.wav");
+  // An endless render may pass 4 GiB: it is written as RF64 and, stopped short of that,
+  // completed as a WAV with the extensible format chunk.
+  int64_t frames = expectCompleteWav(dir / "out.wav", SF_FORMAT_WAVEX);
   EXPECT_GT(frames, 0);
   EXPECT_EQ(frames % 16, 0) << "the writer stops after whole 16-frame blocks";
 }
@@ -158,7 +161,7 @@ TEST(ConsoleWrite, LaterWriteOptionReplacesEarlierOne) {
   process.sendSignal(SIGINT);
   ASSERT_TRUE(process.waitExit(10));
   EXPECT_FALSE(std::filesystem::exists(dir / "a.wav"));
-  EXPECT_GT(expectCompleteWav(dir / "b.wav"), 0);
+  EXPECT_GT(expectCompleteWav(dir / "b.wav", SF_FORMAT_WAVEX), 0);
 }
 
 TEST(ConsoleWrite, FileThatCannotBeCreatedEndsTheActionPromptlyWithStatusOne) {
@@ -200,8 +203,11 @@ TEST(ConsoleWrite, FileHoldsTheStreamsFramesUpToAWholeBlock) {
   size_t streamFrames = (stream.size() - 44) / 4;
   EXPECT_EQ(le32(stream, 40), 2u * 66150u * 4u) << "the header carries the expected size";
   EXPECT_EQ(streamFrames, 132321u);
-  int64_t fileFrames = expectCompleteWav(dir / "out.wav");
+  int64_t fileFrames = expectCompleteWav(dir / "out.wav", SF_FORMAT_WAV);
   EXPECT_EQ(fileFrames, static_cast<int64_t>((streamFrames + 15) / 16 * 16));
+  // A short render is the plain WAV: the stream's format chunk, the data from byte 44 on.
+  EXPECT_EQ(readFile(dir / "out.wav").substr(8, 32), stream.substr(8, 32));
+  EXPECT_EQ(sizeOf(dir / "out.wav"), 44 + 4 * static_cast<uintmax_t>(fileFrames));
 
   std::vector<short> file = readFrames(dir / "out.wav");
   ASSERT_GE(file.size(), streamFrames * 2);

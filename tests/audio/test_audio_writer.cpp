@@ -31,6 +31,9 @@ void loadEngine(int loops, double seconds) {
   loadVoices({{BB_VOICETYPE_BINAURALBEAT, {{half, 200, 10, 0.6, 0.6}, {half, 300, 10, 0.6, 0.6}}},
               {BB_VOICETYPE_PINKNOISE, {{half, 200, 10, 0.3, 0.3}, {half, 300, 10, 0.3, 0.3}}}});
   BB_Loops = loops;
+  // From position 0: a test that waits for the writer's progress must not see a previous
+  // render's counters before the writer has rewound the engine.
+  BB_Reset();
 }
 
 class AudioWriter : public testing::Test {
@@ -87,6 +90,20 @@ TEST_F(AudioWriter, FileHoldsTheStreamsFramesUpToAWholeBlock) {
   EXPECT_EQ(static_cast<size_t>(file.info.frames), (streamFrames + 15) / 16 * 16);
   ASSERT_GE(file.samples.size(), streamFrames * 2);
   EXPECT_EQ(std::memcmp(file.samples.data(), stream.data() + 44, streamFrames * 4), 0);
+}
+
+TEST_F(AudioWriter, FiniteWavKeepsThePlain44ByteHeader) {
+  // Files known to stay under 4 GiB are the canonical WAV: the stream's header layout, with the
+  // real sizes, the data right behind it.
+  loadEngine(2, 1.0);
+  ASSERT_EQ(exportAudioToFile(path("out.wav").c_str(), SF_FORMAT_WAV), 0);
+  const std::string bytes = readFile(path("out.wav"));
+  ASSERT_GT(bytes.size(), 44u);
+  EXPECT_EQ((bytes.size() - 44) % (4 * main_AudioWriteFile_blockFrames), 0u);
+  BB_FileByteCount = static_cast<uint32_t>(bytes.size() - 44);
+  MemoryStream header;
+  BB_WriteWAVHeaderToStream(header.file());
+  EXPECT_EQ(bytes.substr(0, 44), header.contents());
 }
 
 struct FormatCase {
@@ -171,6 +188,14 @@ TEST_F(AudioWriter, StopFlagEndsTheThreadWithAValidShorterFile) {
   EXPECT_GE(file.info.frames, 3 * 44100);
   EXPECT_EQ(file.info.frames % main_AudioWriteFile_blockFrames, 0);
   EXPECT_EQ(BB_InfoFlag.load() & BB_COMPLETED, 0);
+  // An endless export may pass 4 GiB, so it is written as RF64; stopped short of that, it is
+  // completed as a RIFF WAV (with the extensible format chunk) that any reader takes whole.
+  const std::string bytes = readFile(path("endless.wav"));
+  ASSERT_GE(bytes.size(), 12u);
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(bytes.substr(8, 4), "WAVE");
+  EXPECT_EQ(le32(bytes, 4), bytes.size() - 8);
+  EXPECT_EQ(file.info.format, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16);
 
   // The handle is free again: a second export can start and finish by itself.
   loadEngine(1, 0.5);

@@ -1,9 +1,12 @@
 // The WAV header and the stream writer: header bytes, frame counts, the frame where the stream
-// ends, stopping endless streams, and streams that refuse data.
+// ends, stopping endless streams, streams that refuse data, and readers of endless streams.
 #include "../app/ConsoleProcess.h"
 #include "EngineFixture.h"
 
+#include <sndfile.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +98,7 @@ TEST_F(WavStreamTest, StreamEqualsFrameByFrameRendering) {
 // A FILE whose writes are counted; it asks the writer to stop, or refuses data, after a limit.
 struct Sink {
   std::string head;  // the first bytes, for the header
+  size_t keep = 44;  // how many bytes `head` collects
   size_t written = 0;
   size_t limit = 0;
   bool refuse = false;  // past the limit: fail the write instead of asking to stop
@@ -108,7 +112,8 @@ FILE *openSink(Sink &sink) {
       if (s.refuse) return 0;
       BB_WriteStopFlag = 1;
     }
-    if (s.head.size() < 44) s.head.append(data, std::min<size_t>(size, 44 - s.head.size()));
+    if (s.head.size() < s.keep)
+      s.head.append(data, std::min<size_t>(size, s.keep - s.head.size()));
     s.written += size;
     return static_cast<ssize_t>(size);
   };
@@ -133,18 +138,89 @@ TEST_F(WavStreamTest, EndlessStreamHasNoSizeAndEndsOnlyWhenStopped) {
   EXPECT_LT(BB_LoopCount.load(), -10);
 }
 
-TEST_F(WavStreamTest, EndlessStreamHeaderSaysZeroBytes) {
+// Header sizes from the schedule alone: the stream is stopped before its first frame.
+TEST_F(WavStreamTest, HeaderSizesAreExactUpTo4GiBAndUntilTheEndBeyond) {
+  constexpr uint32_t kUntilEnd = 0xFFFFFFFFu;
+  // Seconds of one loop that give exactly `bytes` of data (the size is truncated).
+  const auto secondsFor = [](double bytes) { return (bytes + 0.5) / 176400; };
+  const struct {
+    const char *name;
+    int loops;
+    double seconds;  // of one loop; 0 loads no voices
+    uint32_t riffBytes;
+    uint32_t dataBytes;
+  } cases[] = {
+      {"ten seconds", 1, 10, 1764036, 1764000},
+      {"last whole frame that fits", 1, secondsFor(0xFFFFFFD8), 0xFFFFFFFC, 0xFFFFFFD8},
+      {"RIFF size exactly 2^32 - 1", 1, secondsFor(0xFFFFFFDB), 0xFFFFFFFF, 0xFFFFFFDB},
+      {"one byte over", 1, secondsFor(0xFFFFFFDC), kUntilEnd, kUntilEnd},
+      {"exactly 4 GiB of data", 1, secondsFor(4294967296.0), kUntilEnd, kUntilEnd},
+      {"six loops of 73.5 minutes", 6, 4410, kUntilEnd, kUntilEnd},
+      {"two loops just over", 2, secondsFor(0x7FFFFFEE), kUntilEnd, kUntilEnd},
+      {"endless", 0, 10, kUntilEnd, kUntilEnd},
+      {"no voices, never ends a pass", 1, 0, kUntilEnd, kUntilEnd},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    BB_Loops = c.loops;
+    if (c.seconds > 0) {
+      loadVoices({{BB_VOICETYPE_PINKNOISE, {{c.seconds, 0, 0, 0.5, 0.5}}}});
+    } else {
+      BB_InitVoices(0);
+      BB_TotalDuration = 0.0;
+    }
+    BB_WriteStopFlag = 1;
+    MemoryStream out;
+    BB_WriteWAVToStream(out.file());
+    const std::string stream = out.contents();
+    ASSERT_EQ(stream.size(), 44u);
+    EXPECT_EQ(le32(stream, 4), c.riffBytes);
+    EXPECT_EQ(le32(stream, 40), c.dataBytes);
+  }
+}
+
+// What `sonaxis2 -o endless.sonaxis | sox -t wav - ...` sees: an endless stream that readers
+// must take as going on until its end, here the point where the writer was stopped.
+TEST_F(WavStreamTest, ReadersTakeAnEndlessStreamToItsEnd) {
   BB_Loops = 0;
   loadVoices({{BB_VOICETYPE_BINAURALBEAT, {{0.05, 200, 10, 1, 1}}}});
   Sink sink;
-  sink.limit = 44;  // stop as soon as frames arrive
+  sink.limit = 44 + 4 * 20000;
+  sink.keep = SIZE_MAX;
   FILE *file = openSink(sink);
   ASSERT_NE(file, nullptr);
   BB_WriteWAVToStream(file);
   std::fclose(file);
-  ASSERT_EQ(sink.head.size(), 44u);
-  EXPECT_EQ(le32(sink.head, 4), 36u);
-  EXPECT_EQ(le32(sink.head, 40), 0u);
+  const std::string &stream = sink.head;
+  ASSERT_GT(stream.size(), sink.limit);
+  const std::string frames = stream.substr(44);
+  const sf_count_t frameCount = static_cast<sf_count_t>(frames.size() / 4);
+
+  sonaxis_test::ScratchDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string wav = (dir / "endless.wav").string();
+  sonaxis_test::writeFile(wav, stream);
+  SF_INFO info{};
+  SNDFILE *sndfile = sf_open(wav.c_str(), SFM_READ, &info);
+  ASSERT_NE(sndfile, nullptr) << sf_strerror(nullptr);
+  std::string read(frames.size() + 64, '\0');
+  const sf_count_t readCount =
+      sf_readf_short(sndfile, reinterpret_cast<short *>(&read[0]), frameCount + 16);
+  sf_close(sndfile);
+  EXPECT_EQ(info.frames, frameCount);
+  EXPECT_EQ(info.channels, 2);
+  EXPECT_EQ(info.samplerate, 44100);
+  ASSERT_EQ(readCount, frameCount);
+  EXPECT_TRUE(read.compare(0, frames.size(), frames) == 0) << "libsndfile read other frames";
+
+  // sox from a pipe, as behind -o: it cannot look at the stream's length.
+  const std::string raw = (dir / "endless.raw").string();
+  FILE *sox = popen(("sox -V1 -t wav - -t raw '" + raw + "'").c_str(), "w");
+  ASSERT_NE(sox, nullptr);
+  std::fwrite(stream.data(), 1, stream.size(), sox);
+  ASSERT_EQ(pclose(sox), 0) << "sox failed";
+  EXPECT_EQ(sonaxis_test::readFile(raw).size(), frames.size());
+  EXPECT_TRUE(sonaxis_test::readFile(raw) == frames) << "sox read other frames";
 }
 
 TEST_F(WavStreamTest, StreamThatRefusesDataEndsTheWriter) {
