@@ -118,7 +118,7 @@ TEST_P(ConsoleInterrupt, ProcessStartedIgnoringTheSignalKeepsIgnoringIt) {
   process.sendSignal(GetParam() == SIGINT ? SIGTERM : SIGINT);
   ASSERT_TRUE(process.waitExit(10));
   EXPECT_EQ(process.exitCode(), 0);
-  EXPECT_GT(expectCompleteWav(dir / "out.wav"), 0);
+  EXPECT_GT(expectCompleteWav(dir / "out.wav", SF_FORMAT_WAVEX), 0);
 }
 
 // A writer blocked for good, opening a named pipe that nobody reads: the first signal leaves
