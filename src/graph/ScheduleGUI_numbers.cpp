@@ -10,8 +10,10 @@
 
 namespace {
 
-// Replaces *value by `held`, counting a change. Compared bit for bit in effect: a NaN always
-// counts, since it never equals what replaces it.
+// A number that a file gave as "nan" or "inf" means nothing; it plays as 0, not as a limit.
+double finite_or_zero(double v) { return std::isfinite(v) ? v : 0.0; }
+
+// Replaces *value by `held`, counting a change (a NaN always counts: it equals nothing).
 void hold(double *value, double held, int *changed) {
   if (!(*value == held)) {
     *value = held;
@@ -24,11 +26,11 @@ void hold(double *value, double held, int *changed) {
 int SG_ClampDataPoints(GtkWidget *graph) {
   int changed = 0;
   for_each_point([&changed](SG_DataPoint *p) {
-    hold(&p->duration, held_duration(p->duration), &changed);
-    hold(&p->volume_left, held_value(p->volume_left), &changed);
-    hold(&p->volume_right, held_value(p->volume_right), &changed);
-    hold(&p->basefreq, held_value(p->basefreq), &changed);
-    hold(&p->beatfreq, held_value(p->beatfreq), &changed);
+    hold(&p->duration, held_duration(finite_or_zero(p->duration)), &changed);
+    hold(&p->volume_left, held_value(finite_or_zero(p->volume_left)), &changed);
+    hold(&p->volume_right, held_value(finite_or_zero(p->volume_right)), &changed);
+    hold(&p->basefreq, held_value(finite_or_zero(p->basefreq)), &changed);
+    hold(&p->beatfreq, held_value(finite_or_zero(p->beatfreq)), &changed);
   });
   if (changed == 0) return 0;
   char text[120];
