@@ -54,7 +54,9 @@ void SG_ReverseVoice(GtkWidget *graph) {
 
 void SG_InvertY(GtkWidget *graph) {
   const double H = graph_height(graph);
-  for_selected_visible([H](SG_DataPoint *p) { p->y = H - p->y; });
+  // A point on the top edge may sit a rounding step above it: mirrored, it stays on the bottom
+  // edge instead of a rounding step below 0 Hz.
+  for_selected_visible([H](SG_DataPoint *p) { p->y = std::fmin(H - p->y, H); });
   SG_ConvertYToData_SelectedPoints(graph);
   mark_changed();
 }

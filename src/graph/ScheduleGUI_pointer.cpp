@@ -437,9 +437,10 @@ SG_DataPoint *SG_InsertNewDataPointXY(GtkWidget *graph, SG_Voice *voice, double 
   if (!voice || !voice->FirstDataPoint) return nullptr;
   const double W = graph_width(graph), H = graph_height(graph);
   if (W <= 0) return nullptr;  // no graph, no time for a position
-  // Below the bottom edge a frequency would turn negative once the height is written back.
+  // A point goes in within the graph: below the bottom edge a frequency would turn negative
+  // once its height is written back, above the top one it would lie beyond the scale.
   x = held_pixels(x);
-  y = std::fmin(held_pixels(y), H);
+  y = std::fmax(0.0, std::fmin(held_pixels(y), H));
 
   // Nothing comes before time 0: a position left of the graph goes to the first segment (found
   // nowhere, it would go to the end of the voice with a negative share of time).

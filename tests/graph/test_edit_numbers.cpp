@@ -2,9 +2,12 @@
 // arithmetic of an edit overflows, and schedules whose values or lengths the engine cannot
 // count. None may leave a value in the graph or the engine that is not a finite number.
 #include <cfloat>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "EditFixture.h"
@@ -62,12 +65,14 @@ void ExpectFiniteGraph() {
 
 // The engine's copy holds finite values only, and no pass longer than its counters hold.
 void ExpectFiniteEngine() {
-  EXPECT_TRUE(std::isfinite(BB_TotalDuration.load()));
-  EXPECT_LE(BB_TotalDuration.load(), BB_MAX_PASS_SECONDS);
+  // Up to rounding: the engine lengthens shorter voices by a difference of sums.
+  EXPECT_LE(BB_TotalDuration.load(), BB_MAX_PASS_SECONDS + 1e-6);
+  const uint32_t lastFrame = static_cast<uint32_t>(BB_MAX_PASS_SECONDS * 44100);
   for (int i = 0; i < BB_VoiceCount; ++i) {
     const BB_VoiceRecord &v = BB_Voice[i];
     for (int j = 0; j < v.entry_count; ++j) {
       const BB_EntryRecord &e = v.entry[j];
+      EXPECT_LE(e.end_sample, lastFrame) << "voice " << i;
       const double values[] = {e.duration,       e.volume_left,         e.volume_left_spread,
                                e.volume_right,   e.volume_right_spread, e.basefreq,
                                e.basefreq_spread, e.beatfreq_half,      e.beatfreq_half_spread};
@@ -238,6 +243,40 @@ TEST_F(NumbersTest, MirroringAtTheWidthKeepsTheSecondPointAtOrAfterTheFirst) {
   for (double d : Durations(v)) EXPECT_GE(d, 0);
 }
 
+TEST_F(NumbersTest, InvertingAPointARoundingStepAboveTheTopGivesZeroNotLess) {
+  SG_Voice *v = AddVoice({{10, 3, 0.5, 0.5, 100, 1}, {10, 7}});
+  Show(SG_GRAPHTYPE_BEATFREQ);
+  v->FirstDataPoint->y = -std::numeric_limits<double>::epsilon();
+  SG_InvertY(graph());
+  EXPECT_EQ(v->FirstDataPoint->beatfreq, 0);
+}
+
+TEST_F(NumbersTest, APointInsertedOutsideTheGraphTakesValuesWithinIt) {
+  const struct {
+    const char *name;
+    double x, y;
+    double beat, base;
+  } cases[] = {
+      // Beyond the right edge the values are those of the edge (the first point's again).
+      {"far right", 1e12, 150, 5, 100},
+      // Below the bottom the height is 0 Hz, above the top the maximum.
+      {"below", 150, 1e6, 0, 150},
+      {"above", 150, -1e6, 10, 150},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    SG_Voice *v = AddVoice({{30, 5, 0.5, 0.5, 100}, {30, 10, 0.5, 0.5, 200}});
+    Show(SG_GRAPHTYPE_BEATFREQ);
+    SG_DataPoint *p = SG_InsertNewDataPointXY(graph(), v, c.x, c.y);
+    ASSERT_NE(p, nullptr);
+    SG_ConvertYToData_SelectedPoints(graph());
+    EXPECT_NEAR(p->beatfreq, c.beat, 1e-9);
+    EXPECT_NEAR(p->basefreq, c.base, 1e-9);
+    ExpectPlayable();
+  }
+}
+
 TEST_F(NumbersTest, AFileWithAHugeDurationIsClampedAndSurvivesAClick) {
   // Staged as the file reader does: the record keys are the file's voice numbers plus one.
   ASSERT_EQ(SG_AllocateBackupData(&SG_UndoRedo, 2, 3), 1);
@@ -337,6 +376,161 @@ TEST_F(NumbersTest, PointerEventsAtPositionsThatAreNoNumbersAreIgnored) {
   }
   EXPECT_EQ(p->x, x);
   EXPECT_EQ(p->y, y);
+}
+
+// Every editing, selection and clipboard operation (and the pointer, the views, the voice
+// commands and undo) in random order, fed wild numbers, for a few thousand steps; after each
+// step the graph must still be playable. SONAXIS_NUMBERS_SEED repeats a run.
+TEST_F(NumbersTest, RandomEditsWithWildNumbersKeepTheGraphPlayable) {
+  unsigned seed = std::random_device{}();
+  if (const char *given = std::getenv("SONAXIS_NUMBERS_SEED")) {
+    seed = static_cast<unsigned>(std::strtoul(given, nullptr, 10));
+  }
+  SCOPED_TRACE("seed " + std::to_string(seed) + " (SONAXIS_NUMBERS_SEED=" +
+               std::to_string(seed) + " repeats this run)");
+  std::mt19937 rng(seed);
+  BB_SeedRand(seed, seed >> 11);
+
+  const double wild[] = {kNaN,      kInf,     -kInf,  1e308, -1e308, DBL_MAX, -DBL_MAX,
+                         kDenormal, -kDenormal, DBL_MIN, 0,     -0.0,   -1,      -5,
+                         -1e6,      0.5,      1,      2,     10,     100,     1e6};
+  const int ints[] = {INT_MIN, -1, 0, 1, 2, 3, 5, INT_MAX};
+  auto pick = [&rng](auto &table) {
+    return table[std::uniform_int_distribution<size_t>(0, std::size(table) - 1)(rng)];
+  };
+  auto chance = [&rng](int percent) {
+    return std::uniform_int_distribution<int>(0, 99)(rng) < percent;
+  };
+  // Half the numbers are ordinary, so the operations also do their ordinary work in between.
+  auto number = [&](double lo, double hi) {
+    return chance(50) ? pick(wild) : std::uniform_real_distribution<double>(lo, hi)(rng);
+  };
+  auto integer = [&]() { return chance(70) ? pick(ints) : static_cast<int>(rng() % 700); };
+  auto voice = [&]() -> SG_Voice * {
+    return VoiceAt(static_cast<int>(rng() % static_cast<unsigned>(SG_VoiceCount() + 1)));
+  };
+  auto point = [&]() -> SG_DataPoint * {
+    SG_Voice *v = VoiceAt(static_cast<int>(rng() % static_cast<unsigned>(SG_VoiceCount())));
+    return v ? PointAt(v, static_cast<int>(rng() % static_cast<unsigned>(CountPoints(v)))) : nullptr;
+  };
+
+  // The properties dialog answers with what no dialog should hand over: numbers that are not
+  // finite or out of range, or -1 for an entry left empty. (Negative numbers a user typed are
+  // the user's choice and are kept, so they are not among them.)
+  static std::mt19937 *dialogRng;
+  dialogRng = &rng;
+  SG_DataPointPropertiesDialogFunc = [](GtkWidget *, SG_DataPoint *subject) {
+    const double answers[] = {kNaN, kInf, -kInf, 1e308, DBL_MAX, kDenormal, 0, -1, 7};
+    for (double *field : {&subject->duration, &subject->volume_left, &subject->volume_right,
+                          &subject->basefreq, &subject->beatfreq}) {
+      *field = answers[(*dialogRng)() % std::size(answers)];
+    }
+    return static_cast<int>((*dialogRng)() % 2);
+  };
+
+  GtkWidget *g = graph();
+  const struct {
+    const char *name;
+    std::function<void()> run;
+  } ops[] = {
+      {"SG_DeselectDataPoints", [] { SG_DeselectDataPoints(); }},
+      {"SG_SelectDataPoints_All", [&] { SG_SelectDataPoints_All(integer()); }},
+      {"SG_SelectDataPoints_Voice", [&] { SG_SelectDataPoints_Voice(voice(), integer()); }},
+      {"SG_SelectInvertDataPoints_Voice", [&] { SG_SelectInvertDataPoints_Voice(voice()); }},
+      {"SG_SelectInvertDataPoints_All", [] { SG_SelectInvertDataPoints_All(); }},
+      {"SG_SelectDataPoints",
+       [&] { SG_SelectDataPoints(integer(), integer(), integer(), integer(), integer()); }},
+      {"SG_SelectNeighboringDataPoints",
+       [&] { SG_SelectNeighboringDataPoints(integer(), integer()); }},
+      {"SG_SelectIntervalDataPoints_Voice",
+       [&] { SG_SelectIntervalDataPoints_Voice(voice(), integer(), integer(), integer()); }},
+      {"SG_SelectIntervalDataPoints_All",
+       [&] { SG_SelectIntervalDataPoints_All(integer(), integer(), integer()); }},
+      {"SG_SelectLastDP", [&] { SG_SelectLastDP(voice()); }},
+      {"SG_SelectLastDP_All", [] { SG_SelectLastDP_All(); }},
+      {"SG_SelectFirstDP_All", [] { SG_SelectFirstDP_All(); }},
+      {"SG_SelectDuration", [&] { SG_SelectDuration(g, number(-60, 60)); }},
+      {"SG_SelectProximity_SingleDP",
+       [&] { SG_SelectProximity_SingleDP(point(), number(0, 100)); }},
+      {"SG_SelectProximity_All", [&] { SG_SelectProximity_All(number(0, 100)); }},
+      {"SG_ReverseVoice", [&] { SG_ReverseVoice(g); }},
+      {"SG_InvertY", [&] { SG_InvertY(g); }},
+      {"SG_AlignDataPoints", [&] { SG_AlignDataPoints(g); }},
+      {"SG_AddRandomToDataPoints",
+       [&] { SG_AddRandomToDataPoints(g, number(0, 100), integer(), integer()); }},
+      {"SG_ScaleDataPoints_Y", [&] { SG_ScaleDataPoints_Y(g, number(-2, 3)); }},
+      {"SG_ScaleDataPoints_Time", [&] { SG_ScaleDataPoints_Time(g, number(-2, 3)); }},
+      {"SG_RoundValues_Voice",
+       [&] { SG_RoundValues_Voice(g, voice(), number(0, 100), integer()); }},
+      {"SG_RoundValues_All", [&] { SG_RoundValues_All(g, number(0, 100), integer()); }},
+      {"SG_TruncateSchedule", [&] { SG_TruncateSchedule(g, number(0, 200)); }},
+      {"SG_DeleteDataPoints", [&] { SG_DeleteDataPoints(g, integer(), integer()); }},
+      {"SG_DeleteDuplicateDataPoints", [] { SG_DeleteDuplicateDataPoints(); }},
+      {"SG_DeleteDataPoint",
+       [&] {
+         SG_DeleteDataPoint(point(), integer());
+         SG_ConvertDataToXY(g);
+       }},
+      {"SG_CopySelectedDataPoints", [&] { SG_CopySelectedDataPoints(g); }},
+      {"SG_PasteSelectedDataPoints", [&] { SG_PasteSelectedDataPoints(g, integer()); }},
+      {"SG_PasteDataPoints undo snapshot",
+       [&] { SG_PasteDataPoints(g, &SG_UndoRedo, integer()); }},
+      {"SG_PasteDataPointsAtEnd", [&] { SG_PasteDataPointsAtEnd(g); }},
+      {"SG_GetLeftmostSelectedDP", [] { SG_GetLeftmostSelectedDP(); }},
+      {"SG_BackupDataPoints", [&] { SG_BackupDataPoints(g); }},
+      {"SG_RestoreDataPoints",
+       [&] { SG_RestoreDataPoints(g, SG_VoiceCount() < 4 ? integer() & 1 : 0); }},
+      {"SG_DuplicateSelectedVoice",
+       [&] {
+         if (SG_VoiceCount() < 5) SG_DuplicateSelectedVoice();
+         SG_ConvertDataToXY(g);
+       }},
+      {"SG_DeleteVoice", [&] { SG_DeleteVoice(voice()); }},
+      {"SG_MoveSelectedDataPoints",
+       [&] {
+         SG_MoveSelectedDataPoints(g, number(-700, 700), number(-400, 400));
+         SG_ConvertYToData_SelectedPoints(g);
+         SG_ConvertXToDuration_AllPoints(g);
+         SG_ConvertDataToXY(g);
+       }},
+      {"SG_InsertNewDataPointXY",
+       [&] {
+         SG_InsertNewDataPointXY(g, voice(), number(-50, 650), number(-50, 350));
+         SG_ConvertYToData_SelectedPoints(g);
+       }},
+      {"pointer",
+       [&] {
+         const guint button = 1 + rng() % 3;
+         const guint state = (chance(30) ? GDK_SHIFT_MASK : 0) | (chance(20) ? GDK_CONTROL_MASK : 0);
+         const double x = number(-50, 650), y = number(-50, 350);
+         Press(button, x, y, state, chance(20) ? GDK_2BUTTON_PRESS : GDK_BUTTON_PRESS);
+         Move(number(-50, 650), number(-50, 350), state);
+         Release(button, number(-50, 650), number(-50, 350), state | GDK_BUTTON1_MASK);
+       }},
+      {"view",
+       [&] {
+         const int views[] = {SG_GRAPHTYPE_BEATFREQ, SG_GRAPHTYPE_BASEFREQ, SG_GRAPHTYPE_VOLUME,
+                              SG_GRAPHTYPE_BALANCE};
+         SG_GraphType = pick(views);
+         SG_ConvertDataToXY(g);
+       }},
+  };
+
+  TwoVoices();
+  Show(SG_GRAPHTYPE_BEATFREQ);
+  testing::internal::CaptureStderr();  // the refusals' error lines, thousands of them
+  for (int step = 0; step < 3000; ++step) {
+    const auto &op = pick(ops);
+    op.run();
+    // Keep the graph small enough that a step stays quick: paste and insert keep adding.
+    int points = 0;
+    SG_CountAllData(nullptr, nullptr, &points, nullptr);
+    if (points > 200) SG_DeleteDataPoints(g, 0, 0);
+    SCOPED_TRACE("step " + std::to_string(step) + ": " + op.name);
+    ExpectPlayable();
+    if (HasFailure()) break;
+  }
+  testing::internal::GetCapturedStderr();
 }
 
 TEST(FiniteNumberParse, ReadsAsAtofButRefusesWhatIsNotFinite) {
