@@ -246,7 +246,7 @@ TEST_F(NumbersTest, MirroringAtTheWidthKeepsTheSecondPointAtOrAfterTheFirst) {
 TEST_F(NumbersTest, InvertingAPointARoundingStepAboveTheTopGivesZeroNotLess) {
   SG_Voice *v = AddVoice({{10, 3, 0.5, 0.5, 100, 1}, {10, 7}});
   Show(SG_GRAPHTYPE_BEATFREQ);
-  v->FirstDataPoint->y = -std::numeric_limits<double>::epsilon();
+  v->FirstDataPoint->y = -1e-9;
   SG_InvertY(graph());
   EXPECT_EQ(v->FirstDataPoint->beatfreq, 0);
 }
