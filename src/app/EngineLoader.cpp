@@ -62,7 +62,7 @@ void copy_voice(int i, const SG_Voice *v) {
     entry->beatfreq_half = engine_value(p->beatfreq, &repaired) * 0.5;
   }
   if (repaired) MAIN_ERR("Values out of range play as 0 or at their limit in voice", i);
-  if (cut) MAIN_ERR("Voice longer than one pass of the engine holds (about 27 hours), cut there:", i);
+  if (cut) MAIN_ERR("Voice longer than one pass of the engine holds (27 hours), cut there:", i);
   BB_CalibrateVoice(i);
   // An audio-file voice's description is the file's path; a file that cannot be read leaves
   // the voice without data, silent, and the rest of the schedule plays.

@@ -134,7 +134,8 @@ void SG_ScaleDataPoints_Time(GtkWidget *graph, double factor) {
   if (!finite_argument(factor, "SG_ScaleDataPoints_Time")) return;
   // A negative factor would run time backwards; such a point ends up lasting 0 s. A huge one
   // stops at the longest duration a point may have.
-  for_selected_visible([factor](SG_DataPoint *p) { p->duration = held_duration(p->duration * factor); });
+  for_selected_visible(
+      [factor](SG_DataPoint *p) { p->duration = held_duration(p->duration * factor); });
   SG_ConvertDataToXY(graph);
   mark_changed();
 }

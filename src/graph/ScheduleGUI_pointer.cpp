@@ -136,7 +136,15 @@ void grow_schedule(double overshoot, double W) {
   // A point held at the longest duration, or a rounding step below 0, no longer adds up to the
   // overshoot: the schedule is then as long as its longest voice has become.
   if (held) {
-    SG_GetScheduleLimits();
+    double longest = 0.001;
+    for (const SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+      double length = 0;
+      for (const SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
+        length += p->duration;
+      }
+      longest = std::fmax(longest, length);
+    }
+    SG_TotalScheduleDuration = longest;
   }
   const double scale = W / SG_TotalScheduleDuration;
   for_each_point([scale](SG_DataPoint *p) {

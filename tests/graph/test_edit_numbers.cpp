@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -46,21 +47,6 @@ std::vector<std::vector<PointImage>> Image() {
     }
   }
   return out;
-}
-
-// Every value of every point and the schedule limits are finite; durations within the limit.
-void ExpectFiniteGraph() {
-  EXPECT_TRUE(std::isfinite(SG_TotalScheduleDuration));
-  EXPECT_TRUE(std::isfinite(SG_MaxScheduleBeatfrequency));
-  EXPECT_TRUE(std::isfinite(SG_MaxScheduleBasefrequency));
-  for (const SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
-    for (const SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
-      const double values[] = {p->x, p->y, p->duration, p->volume_left, p->volume_right,
-                               p->basefreq, p->beatfreq};
-      for (double value : values) EXPECT_TRUE(std::isfinite(value)) << "voice " << v->ID;
-      EXPECT_LE(p->duration, SG_MAX_DURATION) << "voice " << v->ID;
-    }
-  }
 }
 
 // The engine's copy holds finite values only, and no pass longer than its counters hold.
@@ -147,7 +133,8 @@ class NumbersTest : public EditTest {
         {"SG_SelectProximity_SingleDP",
          [](double a) { SG_SelectProximity_SingleDP(PointAt(VoiceAt(1), 1), a); }},
         {"SG_SelectProximity_All", [](double a) { SG_SelectProximity_All(a); }},
-        {"SG_AddRandomToDataPoints heights", [g](double a) { SG_AddRandomToDataPoints(g, a, 0, 1); }},
+        {"SG_AddRandomToDataPoints heights",
+         [g](double a) { SG_AddRandomToDataPoints(g, a, 0, 1); }},
         {"SG_AddRandomToDataPoints durations",
          [g](double a) { SG_AddRandomToDataPoints(g, a, 1, 0); }},
         {"SG_ScaleDataPoints_Y", [g](double a) { SG_ScaleDataPoints_Y(g, a); }},
@@ -283,7 +270,9 @@ TEST_F(NumbersTest, AFileWithAHugeDurationIsClampedAndSurvivesAClick) {
   const struct {
     intptr_t key;
     double duration, beat, base, left, right;
-  } records[] = {{1, 1e308, 4, 200, 0.5, 0.5}, {1, 1e308, kNaN, 300, 0.5, -kInf}, {2, 5, 2, 100, 0.1, 0.1}};
+  } records[] = {{1, 1e308, 4, 200, 0.5, 0.5},
+                 {1, 1e308, kNaN, 300, 0.5, -kInf},
+                 {2, 5, 2, 100, 0.1, 0.1}};
   for (int i = 0; i < 3; ++i) {
     SG_DataPoint &p = SG_UndoRedo.DPdata[i];
     p.parent = reinterpret_cast<SG_Voice *>(records[i].key);
@@ -351,8 +340,7 @@ TEST_F(NumbersTest, ADialogAnswerThatIsNotFiniteKeepsThePointsValue) {
   EXPECT_EQ(p->volume_left, 0.7);
   EXPECT_EQ(p->beatfreq, SG_MAX_VALUE);
   EXPECT_NE(err.find("ScheduleGUI: #Error# "), std::string::npos) << err;
-  ExpectFiniteGraph();
-  EXPECT_CONSISTENT();
+  ExpectPlayable();
 }
 
 TEST_F(NumbersTest, PointerEventsAtPositionsThatAreNoNumbersAreIgnored) {
@@ -410,8 +398,10 @@ TEST_F(NumbersTest, RandomEditsWithWildNumbersKeepTheGraphPlayable) {
     return VoiceAt(static_cast<int>(rng() % static_cast<unsigned>(SG_VoiceCount() + 1)));
   };
   auto point = [&]() -> SG_DataPoint * {
-    SG_Voice *v = VoiceAt(static_cast<int>(rng() % static_cast<unsigned>(SG_VoiceCount())));
-    return v ? PointAt(v, static_cast<int>(rng() % static_cast<unsigned>(CountPoints(v)))) : nullptr;
+    const int voices = SG_VoiceCount();
+    SG_Voice *v = voices > 0 ? VoiceAt(static_cast<int>(rng() % unsigned(voices))) : nullptr;
+    if (!v) return nullptr;
+    return PointAt(v, static_cast<int>(rng() % static_cast<unsigned>(CountPoints(v))));
   };
 
   // The properties dialog answers with what no dialog should hand over: numbers that are not
@@ -501,7 +491,8 @@ TEST_F(NumbersTest, RandomEditsWithWildNumbersKeepTheGraphPlayable) {
       {"pointer",
        [&] {
          const guint button = 1 + rng() % 3;
-         const guint state = (chance(30) ? GDK_SHIFT_MASK : 0) | (chance(20) ? GDK_CONTROL_MASK : 0);
+         const guint state =
+             (chance(30) ? GDK_SHIFT_MASK : 0) | (chance(20) ? GDK_CONTROL_MASK : 0);
          const double x = number(-50, 650), y = number(-50, 350);
          Press(button, x, y, state, chance(20) ? GDK_2BUTTON_PRESS : GDK_BUTTON_PRESS);
          Move(number(-50, 650), number(-50, 350), state);
