@@ -180,8 +180,10 @@ TEST_F(NumbersTest, HugeAndTinyNumbersLeaveAPlayableGraph) {
         Restart();
         TwoVoices();
         Show(view);
+        testing::internal::CaptureStderr();  // the limits reached are reported; not checked here
         op.run(arg);
         ExpectPlayable();
+        testing::internal::GetCapturedStderr();
       }
     }
   }
@@ -294,8 +296,10 @@ TEST_F(NumbersTest, AFileWithAHugeDurationIsClampedAndSurvivesAClick) {
   EXPECT_EQ(SG_ClampDataPoints(graph()), 0) << "a clamped graph is left as it is";
 
   Show(SG_GRAPHTYPE_BEATFREQ);
+  testing::internal::CaptureStderr();  // the engine reports cutting the voice
   Click(PointAt(v, 1)->x, PointAt(v, 1)->y);
   ExpectPlayable();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("#Error#"), std::string::npos);
 }
 
 TEST_F(NumbersTest, TheEngineCutsAVoiceItsCountersCannotHoldAndPlaysNonFiniteValuesAsZero) {
