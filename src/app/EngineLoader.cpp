@@ -2,6 +2,7 @@
 // replaces all engine voices and keeps the playback position, so an edit during playback goes
 // on from the same place with the new values.
 #include <atomic>
+#include <cmath>
 
 #include "app/SonaxisMain.h"
 #include "audio/SonaxisAudio.h"
@@ -10,6 +11,34 @@
 #include "net/RadozedOru.h"
 
 namespace {
+
+// A point's duration may not exceed what one pass holds, so a voice of many of them is what
+// the loader has to cut.
+static_assert(SG_MAX_DURATION <= BB_MAX_PASS_SECONDS, "a single point must fit into one pass");
+
+// What the engine can count and compute with. The graph may hold anything a file reader put in
+// it; the engine's frame counters are 32-bit and its spreads (next value minus this one) must
+// stay finite, so a value that is not a finite number plays as 0 and the rest is held within
+// what a graph point may hold.
+double engine_value(double v, bool *repaired) {
+  double held = std::isfinite(v) ? v : 0.0;
+  if (held > SG_MAX_VALUE) held = SG_MAX_VALUE;
+  if (held < -SG_MAX_VALUE) held = -SG_MAX_VALUE;
+  if (!(held == v)) *repaired = true;
+  return held;
+}
+
+// The duration that still fits into the pass after `start` seconds of the voice.
+double engine_duration(double d, double start, bool *repaired, bool *cut) {
+  double held = std::isfinite(d) && d > 0 ? d : 0.0;
+  if (!(held == d) && d != 0) *repaired = true;
+  const double room = BB_MAX_PASS_SECONDS - start;
+  if (held > room) {
+    held = room > 0 ? room : 0.0;
+    *cut = true;
+  }
+  return held;
+}
 
 // Gives engine voice i the type, mute state and points of graph voice v, then calibrates it.
 void copy_voice(int i, const SG_Voice *v) {
@@ -22,13 +51,18 @@ void copy_voice(int i, const SG_Voice *v) {
     return;
   }
   BB_EntryRecord *entry = BB_Voice[i].entry;
+  bool repaired = false, cut = false;
+  double start = 0;
   for (const SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint, ++entry) {
-    entry->duration = p->duration;
-    entry->volume_left = p->volume_left;
-    entry->volume_right = p->volume_right;
-    entry->basefreq = p->basefreq;
-    entry->beatfreq_half = p->beatfreq * 0.5;
+    entry->duration = engine_duration(p->duration, start, &repaired, &cut);
+    start += entry->duration;
+    entry->volume_left = engine_value(p->volume_left, &repaired);
+    entry->volume_right = engine_value(p->volume_right, &repaired);
+    entry->basefreq = engine_value(p->basefreq, &repaired);
+    entry->beatfreq_half = engine_value(p->beatfreq, &repaired) * 0.5;
   }
+  if (repaired) MAIN_ERR("Values out of range play as 0 or at their limit in voice", i);
+  if (cut) MAIN_ERR("Voice longer than one pass of the engine holds (27 hours), cut there:", i);
   BB_CalibrateVoice(i);
   // An audio-file voice's description is the file's path; a file that cannot be read leaves
   // the voice without data, silent, and the rest of the schedule plays.

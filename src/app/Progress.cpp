@@ -37,14 +37,18 @@ void main_FormatProgressString() {
   int elapsed = elapsedSeconds();
   int loops = BB_Loops.load();
   int loopCount = BB_LoopCount.load();
+  // The pass number is worked out in 64 bits: with counts near the ends of int (a loop count
+  // from a file, or one counted down past INT_MIN by an endless run) it lies outside int.
   if (loops != 0) {
     int remaining = truncToInt(BB_TotalDuration * loops - elapsed);
-    std::snprintf(main_sTmp, sizeof main_sTmp, "%s%d%s%d%s Remaining: %d%s%d%s%s%d/%d)",
+    const long long pass = static_cast<long long>(loops) + 1 - loopCount;
+    std::snprintf(main_sTmp, sizeof main_sTmp, "%s%d%s%d%s Remaining: %d%s%d%s%s%lld/%d)",
                   "Progress: ", elapsed / 60, kMin, elapsed % 60, kSec, remaining / 60, kMin,
-                  remaining % 60, kSec, "(Loop: ", loops + 1 - loopCount, loops);
+                  remaining % 60, kSec, "(Loop: ", pass, loops);
   } else {
-    std::snprintf(main_sTmp, sizeof main_sTmp, "%s%d%s%d%s%s%d/%s)", "Progress: ",
-                  elapsed / 60, kMin, elapsed % 60, kSec, "(Loop: ", 1 - loopCount, kInf);
+    const long long pass = 1 - static_cast<long long>(loopCount);
+    std::snprintf(main_sTmp, sizeof main_sTmp, "%s%d%s%d%s%s%lld/%s)", "Progress: ",
+                  elapsed / 60, kMin, elapsed % 60, kSec, "(Loop: ", pass, kInf);
   }
 }
 

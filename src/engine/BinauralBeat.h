@@ -18,6 +18,9 @@ constexpr int BB_SIN_SCALER = 16383;         // amplitude of a tone at volume 1.
 constexpr double BB_TWO_PI = 6.283185307179586476925286766559;  // phase wrap
 constexpr double BB_SAMPLE_FACTOR = BB_TWO_PI / 44100.0;        // phase step of a 1 Hz tone
 constexpr double BB_AUDIOSAMPLERATE_HALF = 22050.0;             // half the frame rate
+// Longest pass in seconds that the 32-bit frame positions hold, with room for the generator to
+// step past its end; the loader cuts longer voices there.
+constexpr double BB_MAX_PASS_SECONDS = 97000.0;
 
 constexpr int BB_VOICETYPE_BINAURALBEAT = 0;  // left base+beat/2, right base-beat/2
 constexpr int BB_VOICETYPE_PINKNOISE = 1;     // low-pass filtered noise, independent per channel

@@ -13,6 +13,14 @@ constexpr int SG_GRAPHTYPE_BASEFREQ = 3;  // view: base frequency, 0 Hz at the b
 constexpr int SG_GRAPHTYPE_VOLUME = 7;    // view: the louder channel's volume, 0 to 1
 constexpr int SG_GRAPHTYPE_BALANCE = 15;  // view: left only at the top, right only at the bottom
 
+// Longest a data point may last, in seconds (26 h 56 min 40 s): about the most one pass of the
+// engine counts in its 32-bit frame positions. With it every sum of durations and every pixel
+// position stays a finite number.
+constexpr double SG_MAX_DURATION = 97000.0;
+// Largest magnitude of a point's frequencies (Hz) and volumes: far beyond anything heard, and
+// small enough that no conversion between values and pixels can overflow.
+constexpr double SG_MAX_VALUE = 1e6;
+
 // ---- Records ------------------------------------------------------------------------------
 // Voices and points are allocated by SG_AddNewVoiceToEnd / SG_AddNewDataPointToEnd (GLib heap)
 // and released only by the SG_Cleanup* and SG_Delete* functions. Strings (`description`) are
@@ -126,6 +134,13 @@ void SG_GetScheduleLimits();
 SG_Voice *SG_SetupDefaultDataPoints(int n);
 // Appends a copy of the selected voice.
 void SG_DuplicateSelectedVoice();
+// Holds every point to what the graph can hold (for a schedule just read from a file): a value
+// that is not a finite number becomes 0, durations 0 to SG_MAX_DURATION, frequencies and
+// volumes within SG_MAX_VALUE. Returns how many values changed (said in an error line).
+int SG_ClampDataPoints(GtkWidget *graph);
+// Reads a number typed into a number dialog as atof does (leading number; no number gives 0);
+// returns 1, or 0 leaving *value alone for "nan", "inf" and numbers beyond a double ("1e999").
+int SG_ParseFiniteNumber(const char *text, double *value);
 
 // ---- Snapshot buffer ------------------------------------------------------------------------
 

@@ -43,16 +43,18 @@ void SG_PasteDataPoints(GtkWidget *graph, SG_BackupData *buffer, int deselect) {
     if (!voice) continue;
     SG_DataPoint *p = SG_InsertNewDataPointXY(graph, voice, k * rec.x, 0);
     if (!p) continue;
-    p->beatfreq = rec.beatfreq;
-    p->volume_left = rec.volume_left;
-    p->volume_right = rec.volume_right;
-    p->basefreq = rec.basefreq;
+    // Any buffer may be pasted, not only one copied from the graph: its values are held to
+    // what a point may hold.
+    p->beatfreq = held_value(rec.beatfreq);
+    p->volume_left = held_value(rec.volume_left);
+    p->volume_right = held_value(rec.volume_right);
+    p->basefreq = held_value(rec.basefreq);
     p->state = rec.state;
     if (p->x > W) {
       // Beyond the end of the schedule there is no segment to split: the point brings its own
       // duration and lengthens its voice.
       SG_DEBUG("Paste: Went past right-edge; rescaling", p->x);
-      p->duration = rec.duration;
+      p->duration = held_duration(rec.duration);
     }
   }
 

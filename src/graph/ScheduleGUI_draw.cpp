@@ -7,6 +7,7 @@
 
 #include "engine/BinauralBeat.h"
 #include "graph/ScheduleGUI.h"
+#include "graph/ScheduleGUI_editing.h"
 #include "graph/ScheduleGUI_log.h"
 
 namespace {
@@ -103,7 +104,9 @@ void SG_ConvertDataToXY(GtkWidget *graph) {
     double x = 0;
     for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
       p->x = x;
-      p->y = y_from_values(*p, h);
+      // Values a file left unchecked (a negative volume beside a tiny one) may put a point
+      // infinitely far off; it is drawn far off instead.
+      p->y = held_pixels(y_from_values(*p, h));
       x += p->duration * xScale;
     }
   }
@@ -117,9 +120,10 @@ void SG_ConvertXToDuration_AllPoints(GtkWidget *graph) {
   const double s = SG_TotalScheduleDuration / w;
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
     for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
-      // A last point on the right edge may come out a rounding step below 0.
-      p->duration = p->NextDataPoint ? (p->NextDataPoint->x - p->x) * s
-                                     : std::max(0.0, SG_TotalScheduleDuration - p->x * s);
+      // A point a rounding step left of its successor (or a last point on the right edge) would
+      // come out a rounding step below 0: it lasts 0 s.
+      p->duration = held_duration(p->NextDataPoint ? (p->NextDataPoint->x - p->x) * s
+                                                   : SG_TotalScheduleDuration - p->x * s);
     }
   }
 }
@@ -169,6 +173,11 @@ void SG_ConvertYToData_SelectedPoints(GtkWidget *graph) {
           break;
         }
       }
+      // A height far off the graph times a large maximum may overflow.
+      p->beatfreq = held_value(p->beatfreq);
+      p->basefreq = held_value(p->basefreq);
+      p->volume_left = held_value(p->volume_left);
+      p->volume_right = held_value(p->volume_right);
     }
   }
 }

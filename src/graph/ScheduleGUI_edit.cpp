@@ -35,8 +35,9 @@ void SG_ReverseVoice(GtkWidget *graph) {
   const int count = count_points(voice);
   if (count < 2) return;
   const double W = graph_width(graph);
+  // A point that a rounding step put past the width must not come out before time 0.
   for (SG_DataPoint *p = voice->FirstDataPoint->NextDataPoint; p; p = p->NextDataPoint) {
-    p->x = W - p->x;
+    p->x = std::fmax(0.0, W - p->x);
   }
   // The first point holds time 0; the rest of the voice is mirrored behind it, swapping pairs
   // from both ends inwards.
@@ -53,7 +54,9 @@ void SG_ReverseVoice(GtkWidget *graph) {
 
 void SG_InvertY(GtkWidget *graph) {
   const double H = graph_height(graph);
-  for_selected_visible([H](SG_DataPoint *p) { p->y = H - p->y; });
+  // A point on the top edge may sit a rounding step above it: mirrored, it stays on the bottom
+  // edge instead of a rounding step below 0 Hz.
+  for_selected_visible([H](SG_DataPoint *p) { p->y = std::fmin(H - p->y, H); });
   SG_ConvertYToData_SelectedPoints(graph);
   mark_changed();
 }
@@ -96,18 +99,16 @@ void SG_AlignDataPoints(GtkWidget *graph) {
 }
 
 void SG_AddRandomToDataPoints(GtkWidget *graph, double range, int durations, int heights) {
+  if (!finite_argument(range, "SG_AddRandomToDataPoints")) return;
   const double H = graph_height(graph);
   bool aboveTop = false;
   for_selected_visible([&](SG_DataPoint *p) {
     if (heights == 1) {
-      p->y += range * BB_Rand_pm();
+      p->y = held_pixels(p->y + range * BB_Rand_pm());
       if (p->y > H) p->y = H;
       if (p->y < 0) aboveTop = true;
     }
-    if (durations == 1) {
-      p->duration += range * BB_Rand_pm();
-      if (p->duration < 0) p->duration = 0;
-    }
+    if (durations == 1) p->duration = held_duration(p->duration + range * BB_Rand_pm());
   });
   if (heights == 1) SG_ConvertYToData_SelectedPoints(graph);
   // Recomputing the positions also raises the frequency maximum to a new highest value.
@@ -116,10 +117,11 @@ void SG_AddRandomToDataPoints(GtkWidget *graph, double range, int durations, int
 }
 
 void SG_ScaleDataPoints_Y(GtkWidget *graph, double factor) {
+  if (!finite_argument(factor, "SG_ScaleDataPoints_Y")) return;
   const double H = graph_height(graph);
   bool aboveTop = false;
   for_selected_visible([&](SG_DataPoint *p) {
-    p->y = H - factor * (H - p->y);
+    p->y = held_pixels(H - factor * (H - p->y));
     if (p->y > H) p->y = H;
     if (p->y < 0) aboveTop = true;
   });
@@ -129,24 +131,26 @@ void SG_ScaleDataPoints_Y(GtkWidget *graph, double factor) {
 }
 
 void SG_ScaleDataPoints_Time(GtkWidget *graph, double factor) {
-  // A negative factor would run time backwards; such a point ends up lasting 0 s.
-  for_selected_visible([factor](SG_DataPoint *p) {
-    p->duration *= factor;
-    if (p->duration < 0) p->duration = 0;
-  });
+  if (!finite_argument(factor, "SG_ScaleDataPoints_Time")) return;
+  // A negative factor would run time backwards; such a point ends up lasting 0 s. A huge one
+  // stops at the longest duration a point may have.
+  for_selected_visible(
+      [factor](SG_DataPoint *p) { p->duration = held_duration(p->duration * factor); });
   SG_ConvertDataToXY(graph);
   mark_changed();
 }
 
 void SG_RoundValues_Voice(GtkWidget *graph, SG_Voice *voice, double q, int field) {
-  if (!voice || q <= 0) return;
+  if (!voice || !finite_argument(q, "SG_RoundValues_Voice") || q <= 0) return;
   for (SG_DataPoint *p = voice->FirstDataPoint; p; p = p->NextDataPoint) {
     if (!selected(p)) continue;
     double *value = value_field(p, field);
     if (!value) return;
-    // Nearest multiple of 1/q, halves upwards; nothing here may go below 0.
-    *value = std::trunc(*value * q + 0.5) / q;
-    if (*value < 0) *value = 0;
+    // Nearest multiple of 1/q, halves upwards; nothing here may go below 0. A value that q
+    // scales beyond 2^52 has no fraction left to round (or would overflow): it stays.
+    const double scaled = *value * q;
+    if (std::fabs(scaled) < 4503599627370496.0) *value = std::trunc(scaled + 0.5) / q;
+    *value = field == 0 ? held_duration(*value) : held_value(std::fmax(*value, 0.0));
   }
   SG_ConvertDataToXY(graph);
   mark_changed();
@@ -159,8 +163,13 @@ void SG_RoundValues_All(GtkWidget *graph, double q, int field) {
 }
 
 void SG_TruncateSchedule(GtkWidget *graph, double endTime) {
-  // No voice can end before it starts.
+  if (!finite_argument(endTime, "SG_TruncateSchedule")) return;
+  // No voice can end before it starts, nor last longer than one point may.
   if (endTime < 0) endTime = 0;
+  if (endTime > SG_MAX_DURATION) {
+    sg_error("SG_TruncateSchedule: end time beyond the longest schedule; held there");
+    endTime = SG_MAX_DURATION;
+  }
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
     double start = 0;
     for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {

@@ -1,6 +1,9 @@
 // Small helpers shared by the editing sources of the graph; private to src/graph.
 #pragma once
 
+#include <cmath>
+#include <cstdio>
+
 #include "graph/ScheduleGUI.h"
 #include "graph/ScheduleGUI_log.h"
 
@@ -65,6 +68,44 @@ inline double *value_field(SG_DataPoint *p, int field) {
     case 4: return &p->beatfreq;
     default: return nullptr;
   }
+}
+
+// ---- Numbers the graph can hold ----
+// The arithmetic of an edit may leave anything (a huge factor times a value overflows); what it
+// stores is held to finite values within the limits of ScheduleGUI.h.
+
+// A duration: not a number or negative gives 0, at most SG_MAX_DURATION.
+inline double held_duration(double d) {
+  if (!(d > 0)) return 0;
+  return d < SG_MAX_DURATION ? d : SG_MAX_DURATION;
+}
+
+// A frequency or volume: not a number gives 0, within -SG_MAX_VALUE to SG_MAX_VALUE.
+inline double held_value(double v) {
+  if (std::isnan(v)) return 0;
+  if (v > SG_MAX_VALUE) return SG_MAX_VALUE;
+  if (v < -SG_MAX_VALUE) return -SG_MAX_VALUE;
+  return v;
+}
+
+// Pixels far off any screen, yet near enough that a graph's few hundred pixels added to or
+// taken from them are not lost to rounding; a move or position beyond is held there.
+constexpr double kFarPixels = 1e9;
+inline double held_pixels(double v) {
+  if (std::isnan(v)) return 0;
+  if (v > kFarPixels) return kFarPixels;
+  if (v < -kFarPixels) return -kFarPixels;
+  return v;
+}
+
+// An operation given a number that is not finite changes nothing and says so.
+inline bool finite_argument(double value, const char *operation) {
+  if (std::isfinite(value)) return true;
+  char text[160];
+  std::snprintf(text, sizeof text, "%s: %g is not a finite number; nothing changed", operation,
+                value);
+  sg_error(text);
+  return false;
 }
 
 inline void mark_changed() {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "graph/ScheduleGUI.h"
+#include "graph/ScheduleGUI_editing.h"
 #include "graph/ScheduleGUI_log.h"
 
 SG_Voice *SG_FirstVoice = nullptr;
@@ -165,7 +166,7 @@ void SG_DeleteDataPoint(SG_DataPoint *point, int dropTime) {
     next->PrevDataPoint = nullptr;
     if (point->parent) point->parent->FirstDataPoint = next;
   } else {
-    if (dropTime == 0) prev->duration += point->duration;
+    if (dropTime == 0) prev->duration = held_duration(prev->duration + point->duration);
     prev->NextDataPoint = next;
     if (next) next->PrevDataPoint = prev;
   }

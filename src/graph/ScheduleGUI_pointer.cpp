@@ -126,10 +126,26 @@ void reorder_after_right_move() {
 // and the graph is squeezed so that the farthest point sits on the edge.
 void grow_schedule(double overshoot, double W) {
   const double s = SG_TotalScheduleDuration / W;
-  for_each_point([s](SG_DataPoint *p) {
-    p->duration = p->NextDataPoint ? (p->NextDataPoint->x - p->x) * s : 0.0;
+  bool held = false;
+  for_each_point([s, &held](SG_DataPoint *p) {
+    const double d = p->NextDataPoint ? (p->NextDataPoint->x - p->x) * s : 0.0;
+    p->duration = held_duration(d);
+    held = held || p->duration != d;
   });
   SG_TotalScheduleDuration += overshoot * s;
+  // A point held at the longest duration, or a rounding step below 0, no longer adds up to the
+  // overshoot: the schedule is then as long as its longest voice has become.
+  if (held) {
+    double longest = 0.001;
+    for (const SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
+      double length = 0;
+      for (const SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
+        length += p->duration;
+      }
+      longest = std::fmax(longest, length);
+    }
+    SG_TotalScheduleDuration = longest;
+  }
   const double scale = W / SG_TotalScheduleDuration;
   for_each_point([scale](SG_DataPoint *p) {
     p->x = p->PrevDataPoint ? p->PrevDataPoint->x + p->PrevDataPoint->duration * scale : 0.0;
@@ -142,11 +158,12 @@ void grow_frequency_scale(double top, double H) {
   const bool beat = SG_GraphType == SG_GRAPHTYPE_BEATFREQ;
   double &maximum = beat ? SG_MaxScheduleBeatfrequency : SG_MaxScheduleBasefrequency;
   const double f = maximum / H;
-  maximum = (H - top) * f;
+  // However far the points went, no frequency goes beyond the largest value a point may hold.
+  maximum = std::fmin((H - top) * f, SG_MAX_VALUE);
   for_each_point([&](SG_DataPoint *p) {
     double &value = beat ? p->beatfreq : p->basefreq;
-    if (selected(p)) value = (H - p->y) * f;
-    p->y = H - value * H / maximum;
+    if (selected(p)) value = held_value((H - p->y) * f);
+    p->y = held_pixels(H - value * H / maximum);
   });
 }
 
@@ -189,8 +206,8 @@ void press_left(GtkWidget *graph, GdkEventButton *event) {
     }
   }
   SG_SelectionBox = 1;
-  box_anchor_x = static_cast<int>(event->x);
-  box_anchor_y = static_cast<int>(event->y);
+  box_anchor_x = static_cast<int>(held_pixels(event->x));
+  box_anchor_y = static_cast<int>(held_pixels(event->y));
   SG_DrawGraph(graph);
 }
 
@@ -223,12 +240,14 @@ void press_middle(GtkWidget *graph, GdkEventButton *event) {
 }
 
 // The dialog reads an empty entry as -1 ("no value"): in both modes that keeps the point's own
-// value. A negative duration would run time backwards in the engine, so it becomes 0.
+// value, and so does an entry that is not a finite number. A negative duration would run time
+// backwards in the engine, so it becomes 0; the rest is held to what a point may hold.
 void apply_dialog_answer(SG_DataPoint *p, SG_DataPoint answer) {
   for (int i = 0; i < kValueFields; ++i) {
-    if (*value_field(&answer, i) != -1) *value_field(p, i) = *value_field(&answer, i);
+    const double value = *value_field(&answer, i);
+    if (value == -1 || !finite_argument(value, "Data point properties")) continue;
+    *value_field(p, i) = i == 0 ? held_duration(value) : held_value(value);
   }
-  if (p->duration < 0) p->duration = 0;
 }
 
 void press_right(GtkWidget *graph, GdkEventButton *event) {
@@ -292,7 +311,8 @@ SG_DataPoint *SG_TestXYForDataPoint(double x, double y, int width) {
 }
 
 gboolean SG_button_press_event(GtkWidget *graph, GdkEventButton *event) {
-  if (!SG_pixmap) return TRUE;
+  // A position that is not a number points at nothing (GDK never sends one; a forged event may).
+  if (!SG_pixmap || !std::isfinite(event->x) || !std::isfinite(event->y)) return TRUE;
   switch (event->button) {
     case 1: press_left(graph, event); break;
     case 2: press_middle(graph, event); break;
@@ -309,8 +329,9 @@ gboolean SG_motion_notify_event(GtkWidget *graph, GdkEventMotion *event) {
   if (event->is_hint) {
     gdk_window_get_pointer(event->window, &x, &y, &state);
   } else {
-    x = static_cast<int>(event->x + 0.5);
-    y = static_cast<int>(event->y + 0.5);
+    if (!std::isfinite(event->x) || !std::isfinite(event->y)) return TRUE;
+    x = static_cast<int>(held_pixels(event->x) + 0.5);
+    y = static_cast<int>(held_pixels(event->y) + 0.5);
     state = static_cast<GdkModifierType>(event->state);
   }
   if (!(state & GDK_BUTTON1_MASK)) return TRUE;
@@ -361,6 +382,12 @@ gboolean SG_button_release_event(GtkWidget *graph, GdkEventButton *event) {
 }
 
 void SG_MoveSelectedDataPoints(GtkWidget *graph, double dx, double dy) {
+  if (!finite_argument(dx, "SG_MoveSelectedDataPoints") ||
+      !finite_argument(dy, "SG_MoveSelectedDataPoints")) {
+    return;
+  }
+  dx = held_pixels(dx);
+  dy = held_pixels(dy);
   const double W = graph_width(graph), H = graph_height(graph);
   const bool freq = frequency_view();
   // A selection taller than the graph cannot sit between the top and bottom edges of the
@@ -411,9 +438,17 @@ void SG_MoveSelectedDataPoints(GtkWidget *graph, double dx, double dy) {
 }
 
 SG_DataPoint *SG_InsertNewDataPointXY(GtkWidget *graph, SG_Voice *voice, double x, double y) {
+  if (!finite_argument(x, "SG_InsertNewDataPointXY") ||
+      !finite_argument(y, "SG_InsertNewDataPointXY")) {
+    return nullptr;
+  }
   if (!voice || !voice->FirstDataPoint) return nullptr;
-  const double W = graph_width(graph);
+  const double W = graph_width(graph), H = graph_height(graph);
   if (W <= 0) return nullptr;  // no graph, no time for a position
+  // A point goes in within the graph: below the bottom edge a frequency would turn negative
+  // once its height is written back, above the top one it would lie beyond the scale.
+  x = held_pixels(x);
+  y = std::fmax(0.0, std::fmin(held_pixels(y), H));
 
   // Nothing comes before time 0: a position left of the graph goes to the first segment (found
   // nowhere, it would go to the end of the voice with a negative share of time).
@@ -431,7 +466,8 @@ SG_DataPoint *SG_InsertNewDataPointXY(GtkWidget *graph, SG_Voice *voice, double 
   // The last segment runs towards the first point again, as it is drawn.
   SG_DataPoint *r = n ? n : voice->FirstDataPoint;
   const double span = n ? n->x - p->x : W - p->x;
-  const double f = span > 0 ? (x - p->x) / span : 0.0;
+  // Beyond the right edge (a paste there) the values stay those at the edge, not extrapolated.
+  const double f = span > 0 ? std::fmin((x - p->x) / span, 1.0) : 0.0;
   added->beatfreq = p->beatfreq + f * (r->beatfreq - p->beatfreq);
   added->basefreq = p->basefreq + f * (r->basefreq - p->basefreq);
   added->volume_left = p->volume_left + f * (r->volume_left - p->volume_left);
@@ -441,9 +477,8 @@ SG_DataPoint *SG_InsertNewDataPointXY(GtkWidget *graph, SG_Voice *voice, double 
   // shorter than the schedule there is no time left to split: the point before stretches to
   // reach the new point, which then lasts 0 s (and the voice is longer by the stretch).
   const double old = p->duration;
-  p->duration = (x - p->x) * SG_TotalScheduleDuration / W;
-  added->duration = old - p->duration;
-  if (added->duration < 0) added->duration = 0;
+  p->duration = held_duration((x - p->x) * SG_TotalScheduleDuration / W);
+  added->duration = held_duration(old - p->duration);
 
   mark_changed();
   return added;

@@ -148,6 +148,7 @@ void SG_SelectFirstDP_All() {
 }
 
 void SG_SelectDuration(GtkWidget *graph, double threshold) {
+  if (!finite_argument(threshold, "SG_SelectDuration")) return;
   for_each_visible_point([threshold](SG_DataPoint *p) {
     if (threshold >= 0 ? p->duration >= threshold : p->duration <= -threshold) p->state = 1;
   });
@@ -156,11 +157,12 @@ void SG_SelectDuration(GtkWidget *graph, double threshold) {
 }
 
 void SG_SelectProximity_SingleDP(SG_DataPoint *point, double distance) {
-  if (!point) return;
+  if (!point || !finite_argument(distance, "SG_SelectProximity_SingleDP")) return;
   if (select_near(point, distance)) SG_GraphHasChanged = 1;
 }
 
 void SG_SelectProximity_All(double distance) {
+  if (!finite_argument(distance, "SG_SelectProximity_All")) return;
   // Every pair of visible points within the distance is selected. Sorted by x, each point only
   // needs comparing with those that follow it no further than the distance away horizontally,
   // instead of with every other point of the graph.

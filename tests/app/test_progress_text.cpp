@@ -49,7 +49,19 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressCase{"CounterSumWraps", 300, 1, 1, 4294967295u - 99u, 200,
                      "Progress: 0min 0sec  Remaining: 5min 0sec (Loop: 1/1)"},
         ProgressCase{"AbsurdDurationDoesNotOverflow", 1e300, 1, 1, 0, 0,
-                     "Progress: 0min 0sec  Remaining: 35791394min 7sec (Loop: 1/1)"}),
+                     "Progress: 0min 0sec  Remaining: 35791394min 7sec (Loop: 1/1)"},
+        // Loop counts at the ends of int: the pass number lies outside int and is shown whole.
+        ProgressCase{"LoopsAtIntMax", 300, 2147483647, 0, 0, 0,
+                     "Progress: 0min 0sec  Remaining: 35791394min 7sec "
+                     "(Loop: 2147483648/2147483647)"},
+        ProgressCase{"LoopsAtIntMaxCountAtIntMin", 300, 2147483647, -2147483647 - 1, 0, 0,
+                     "Progress: 0min 0sec  Remaining: 35791394min 7sec "
+                     "(Loop: 4294967296/2147483647)"},
+        ProgressCase{"LoopsAtIntMin", 300, -2147483647 - 1, 2147483647, 0, 0,
+                     "Progress: 0min 0sec  Remaining: -35791394min -8sec "
+                     "(Loop: -4294967294/-2147483648)"},
+        ProgressCase{"ForeverCountAtIntMin", 300, 0, -2147483647 - 1, 0, 0,
+                     "Progress: 0min 0sec (Loop: 2147483649/inf)"}),
     [](const testing::TestParamInfo<ProgressCase> &info) { return info.param.name; });
 
 namespace {

@@ -147,6 +147,24 @@ TEST_F(GeneratorTest, PassWrapsAtTheFirstUpdateBeyondTheEnd) {
   EXPECT_EQ(BB_LoopCount.load(), 2);
 }
 
+TEST_F(GeneratorTest, TheLongestPassStillEndsWithinTheFrameCounters) {
+  // The loader cuts every voice at BB_MAX_PASS_SECONDS: a pass of that length must end and wrap
+  // like any other, with room left in the 32-bit position for the steps past its end.
+  BB_Loops = 2;
+  BB_Reset();
+  loadVoices({{BB_VOICETYPE_BINAURALBEAT,
+               {{BB_MAX_PASS_SECONDS - 1, 100, 4, 1, 1}, {1, 300, 4, 1, 1}}}});
+  const uint32_t end = BB_Voice[0].entry[1].end_sample;
+  EXPECT_EQ(end, static_cast<uint32_t>(BB_MAX_PASS_SECONDS * 44100));
+  EXPECT_LT(end, UINT32_MAX - 44100u * 60) << "a minute of room at least";
+  BB_CurrentSampleCount = end - 4000;
+  render(8192);
+  EXPECT_NE(BB_InfoFlag.load() & BB_NEWLOOP, 0);
+  EXPECT_EQ(BB_LoopCount.load(), 1);
+  EXPECT_LT(BB_CurrentSampleCount.load(), 8192u);
+  EXPECT_GT(BB_CurrentSampleCountLooped.load(), end);
+}
+
 TEST_F(GeneratorTest, LastLoopSetsCompletedAndLogsIt) {
   BB_Loops = 2;
   BB_Reset();
