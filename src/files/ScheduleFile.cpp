@@ -451,6 +451,8 @@ int main_XMLReadFile(const char *filename, GtkWidget *graphView, int merge) {
     SG_UndoRedo = incoming;
     incoming = SG_BackupData{};
     SG_RestoreDataPoints(graphView, merge);  // rebuilds the graph and redraws it
+    // A file may ask for more than the graph and the engine can hold (1e308 s, 10 MHz).
+    SG_ClampDataPoints(graphView);
   } else {
     if (main_Sonaxis2File != 0 || looksLikeMarkup(text.get(), length)) {
       // GLib's text says where: "Error on line N char M: ...".
@@ -465,6 +467,7 @@ int main_XMLReadFile(const char *filename, GtkWidget *graphView, int merge) {
     if (main_SONAXIS1FILE_SchedFilenameToSchedule(filename) != 1) return -1;
     applyLoad(Header(), filename, false);
     SG_ConvertDataToXY(graphView);
+    SG_ClampDataPoints(graphView);
     SG_GraphHasChanged = 1;
     SG_DataHasChanged = 1;
     main_LegacyImportNotice(

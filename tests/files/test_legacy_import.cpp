@@ -261,12 +261,14 @@ TEST_F(LegacyImport, LargeFileImportsEveryStep) {
   constexpr int kSteps = 200000;
   std::string text = "# generated\n[BASEFREQ 180]\n";
   text.reserve(size_t(kSteps) * 16);
+  // Steps of an eighth to half a second: the whole file stays within one pass of the engine
+  // (about 27 hours), which a longer one would be cut to.
+  auto durationOf = [](int i) { return 0.125 * (1 + i % 4); };
   float total = 0;
   for (int i = 0; i < kSteps; ++i) {
-    const int duration = 1 + i % 60;
     text += std::to_string(100 + i % 50) + ".5," + std::to_string(104 + i % 7) + "," +
-            std::to_string(duration) + ",\n";
-    total += float(duration);
+            std::to_string(durationOf(i)) + ",\n";
+    total += float(durationOf(i));
   }
   main_sonaxis_guiflag = 0;
   path = dir.file("large.txt");
@@ -280,13 +282,13 @@ TEST_F(LegacyImport, LargeFileImportsEveryStep) {
   ASSERT_EQ(voices[0].points.size(), size_t(kSteps));
   for (int i : {0, 1, 12345, kSteps / 2, kSteps - 1}) {
     const double beat = std::fabs(float(100 + i % 50 + 0.5) - float(104 + i % 7));
-    EXPECT_EQ(voices[0].points[size_t(i)], tone(1 + i % 60, beat, 180, 0.5)) << "step " << i;
+    EXPECT_EQ(voices[0].points[size_t(i)], tone(durationOf(i), beat, 180, 0.5)) << "step " << i;
   }
   ASSERT_EQ(voices[1].points.size(), 1u);
   EXPECT_EQ(voices[1].points[0].duration, total);
   ASSERT_EQ(BB_VoiceCount, 2);
   EXPECT_EQ(BB_Voice[0].entry_count, kSteps);
-  EXPECT_EQ(BB_Voice[0].entry[kSteps - 1].duration, 1 + (kSteps - 1) % 60);
+  EXPECT_EQ(BB_Voice[0].entry[kSteps - 1].duration, durationOf(kSteps - 1));
 }
 
 TEST_F(LegacyImport, UnopenableFileChangesNothing) {

@@ -309,7 +309,7 @@ const BadCase badCases[] = {
          "</entries></voice><loops>99999999999999</loops><stereoswap>-99999999999999</stereoswap>",
          1, 2),
      0,
-     {Voice{"", 0, 0, 0, 0, {{1e308, 0, 0, 0, 16, -2147483647 - 1}}},
+     {Voice{"", 0, 0, 0, 0, {{SG_MAX_DURATION, 0, 0, 0, 16, -2147483647 - 1}}},
       Voice{"", 0, 0, 0, 0, {{0, 0.5, 0.5, 4, 200, 0}}}}},
     {"OverlongElementNames",
      scheduleWith("<" + kLongName + " duration=\"5\">text<" + kLongName + "/></" + kLongName +

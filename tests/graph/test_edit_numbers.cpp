@@ -372,9 +372,10 @@ TEST_F(NumbersTest, PointerEventsAtPositionsThatAreNoNumbersAreIgnored) {
 
 // Every editing, selection and clipboard operation (and the pointer, the views, the voice
 // commands and undo) in random order, fed wild numbers, for a few thousand steps; after each
-// step the graph must still be playable. SONAXIS_NUMBERS_SEED repeats a run.
+// step the graph must still be playable. The seed is fixed, so a failure repeats on every run;
+// SONAXIS_NUMBERS_SEED tries another one.
 TEST_F(NumbersTest, RandomEditsWithWildNumbersKeepTheGraphPlayable) {
-  unsigned seed = std::random_device{}();
+  unsigned seed = 20261221;
   if (const char *given = std::getenv("SONAXIS_NUMBERS_SEED")) {
     seed = static_cast<unsigned>(std::strtoul(given, nullptr, 10));
   }
