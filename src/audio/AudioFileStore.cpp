@@ -10,7 +10,7 @@
 #include <mutex>
 #include <new>
 
-#include "app/SonaxisMain.h"
+#include "base/SonaxisBase.h"
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
 

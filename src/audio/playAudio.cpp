@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/SonaxisMain.h"
+#include "base/SonaxisBase.h"
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
 

@@ -1,6 +1,6 @@
 // The application shell's opening of the sound output: the result text goes to the window's
 // status bar, or in console mode to the debug log.
-#include "app/SonaxisMain.h"
+#include "base/SonaxisBase.h"
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
 

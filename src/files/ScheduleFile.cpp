@@ -2,7 +2,8 @@
 // buffer and let the graph rebuild itself from it), and the schedule information strings.
 #include "files/SonaxisFiles.h"
 
-#include "app/SonaxisMain.h"
+#include "base/SonaxisBase.h"
+#include "loader/SonaxisLoader.h"
 #include "engine/BinauralBeat.h"
 #include "graph/ScheduleGUI.h"
 #include "net/RadozedOru.h"

@@ -1,14 +1,14 @@
 // The progress and projected run-time texts, shared by the window's labels and the console's
 // progress line.
-#include "app/SonaxisMain.h"
+#include "loader/SonaxisLoader.h"
+
+#include "base/SonaxisBase.h"
 
 #include <climits>
 #include <cmath>
 #include <cstdint>
 
 #include "engine/BinauralBeat.h"
-
-int sonaxis_pauseflag = -1;
 
 namespace {
 

@@ -3,7 +3,8 @@
 // on from the same place with the new values.
 #include <atomic>
 
-#include "app/SonaxisMain.h"
+#include "base/SonaxisBase.h"
+#include "loader/SonaxisLoader.h"
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
 #include "graph/ScheduleGUI.h"

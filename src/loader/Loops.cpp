@@ -1,5 +1,7 @@
 // The loop count: how many passes of the schedule play (0 plays forever).
-#include "app/SonaxisMain.h"
+#include "loader/SonaxisLoader.h"
+
+#include "base/SonaxisBase.h"
 
 #include "engine/BinauralBeat.h"
 
