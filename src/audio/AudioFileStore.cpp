@@ -73,6 +73,7 @@ int main_CheckSndfileVersion() {
     return 0;
   }
   MAIN_ERR("Couldn't get sndfile version; did you install it?");
+  main_Window().MessageDialogBox("You need to install the sndfile library", 3, 1);
   return -1;
 }
 

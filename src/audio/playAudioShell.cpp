@@ -6,6 +6,9 @@
 
 int main_playAudio_SoundInit() {
   const int result = playAudio_SoundInit(main_sTmp);
-  MAIN_DBG(main_sTmp);
+  if (main_sonaxis_guiflag == 1)
+    main_Window().UpdateGUI_Statusbar(main_sTmp, "");
+  else
+    MAIN_DBG(main_sTmp);
   return result;
 }

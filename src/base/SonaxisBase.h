@@ -54,3 +54,36 @@ void main_LogError(const char *file, int line, const char *message, const char *
 
 #define MAIN_DBG(...) main_LogDebug(__FILE__, __LINE__, __VA_ARGS__)
 #define MAIN_ERR(...) main_LogError(__FILE__, __LINE__, __VA_ARGS__)
+
+// ---- Window services ----------------------------------------------------------------------
+// What the lower modules ask of the window: message boxes, the status bar, the file labels,
+// the loop and run-time displays, the voices panel and the transport. The window installs its
+// services when it is built; until then, and in console mode, the inert defaults show nothing
+// and answer every question with No. Tests install their own. Main thread only.
+
+class main_WindowServices {
+ public:
+  virtual ~main_WindowServices() = default;
+  // Shows a message (type 0 information, 1 warning, 2 question, 3 error; buttons 1 OK,
+  // 4 Yes and No) and waits for the answer: 1 for OK or Yes, else 0.
+  virtual int MessageDialogBox(const char *message, int type, int buttons);
+  // Shows `a`, one blank and `b` in the status bar.
+  virtual void UpdateGUI_Statusbar(const char *a, const char *b);
+  // Shows the schedule file's name, title, description and author.
+  virtual void UpdateGUI_FileInfo(const char *filename);
+  // Shows the projected run-time text composed by the loader.
+  virtual void ShowProjectedRuntime(const char *text);
+  // Shows the loop count in the loop entry.
+  virtual void UpdateGUI_entryLoops();
+  // Sets the volume, balance and swap controls from the engine's overall gains.
+  virtual void UpdateGUI_UserDataInfo();
+  // Rebuilds the voices panel from the graph.
+  virtual void UpdateGUI_Voices();
+  // Stops playback and rewinds to the start.
+  virtual void OnButton_Stop();
+};
+
+// The services in force: the window's once it is built, else the inert ones.
+main_WindowServices &main_Window();
+// Installs `services` (kept, not owned); nullptr goes back to the inert ones.
+void main_SetWindowServices(main_WindowServices *services);

@@ -438,6 +438,7 @@ int main_XMLReadFile(const char *filename, GtkWidget *graphView, int merge) {
       return -1;
     }
     SG_RestoreDataPoints(graphView, merge);  // rebuilds the graph and redraws it
+    main_Window().UpdateGUI_UserDataInfo();
   } else {
     if (main_Sonaxis2File != 0) {
       MAIN_ERR("Damaged schedule file, not loaded:", filename);
@@ -445,6 +446,9 @@ int main_XMLReadFile(const char *filename, GtkWidget *graphView, int merge) {
     }
     // Not this format: try the first generation's plain text. In console mode nobody is
     // asked; the import either happens or changes nothing.
+    if (main_sonaxis_guiflag == 1 &&
+        main_Window().MessageDialogBox("Is this a Sonaxis 1 file?", 1, 4) != 1)
+      return -1;
     if (main_SONAXIS1FILE_SchedFilenameToSchedule(filename) != 1) return -1;
     SG_ConvertDataToXY(graphView);
     SG_GraphHasChanged = 1;
@@ -457,5 +461,10 @@ int main_XMLReadFile(const char *filename, GtkWidget *graphView, int merge) {
   if (SN_DebugFlag)
     fprintf(stderr, "%s %d: %s %u\n", "ScheduleFile.cpp", __LINE__, "Full Schedule Fingerprint:",
             fingerprint);
+  if (main_sonaxis_guiflag == 1) {
+    main_Window().UpdateGUI_FileInfo(main_sCurrentSonaxisFilenameAndPath.c_str());
+    main_Window().UpdateGUI_Voices();
+    main_Window().OnButton_Stop();
+  }
   return 0;
 }

@@ -18,5 +18,6 @@ void main_SetLoops(unsigned loops) {
     BB_LoopCount.store(loops > done ? int(loops - done) : 1);
   }
   BB_Loops.store(int(loops));
+  main_Window().UpdateGUI_entryLoops();
   main_UpdateGUI_ProjectedRuntime();
 }

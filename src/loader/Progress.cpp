@@ -63,5 +63,5 @@ void main_UpdateGUI_ProjectedRuntime() {
     std::snprintf(main_sTmp, sizeof main_sTmp, "%sForever (%d%s%d%sx %s)", prefix, one / 60,
                   kMin, one % 60, kSec, kInf);
   }
-  // The window shows main_sTmp in its total-runtime label when there is one.
+  main_Window().ShowProjectedRuntime(main_sTmp);
 }
