@@ -88,7 +88,8 @@ inline std::ostream &operator<<(std::ostream &os, const PointState &p) {
 }
 
 // Two voices: voice 0 with four points (the middle two selected), voice 1 with two points.
-// Beat frequencies 4, 8, 6, 5 and 2, 3 Hz; each point 10 s, every voice 40 s. Drawn in the
+// Beat frequencies 4, 3, 2, 8 and 2, 3 Hz (the highest unselected, so that moving the
+// selection keeps the scale); each point 10 s, every voice 40 s. Drawn in the
 // beat view and loaded into the engine; no undo snapshot, the sliders and keys at rest.
 inline void KnownGraph() {
   SG_Cleanup();
@@ -97,7 +98,7 @@ inline void KnownGraph() {
   SG_Voice *a = SG_AddNewVoiceToEnd(nullptr, 0);
   SG_FirstVoice = a;
   SG_DataPoint *p = nullptr;
-  const double beats[] = {4, 8, 6, 5};
+  const double beats[] = {4, 3, 2, 8};
   for (int i = 0; i < 4; ++i)
     p = SG_AddNewDataPointToEnd(p, a, 10, beats[i], 0.5, 0.5, 200, i == 1 || i == 2);
   SG_Voice *b = SG_AddNewVoiceToEnd(SG_FirstVoice, 1);
