@@ -77,6 +77,20 @@ const NamedWidget kNamedWidgets[] = {
     {"checkbuttonSwapStereo", &main_checkbuttonSwapStereo},
 };
 
+// Controls that show no text of their own get a name that screen readers (and front-door
+// tests) read.
+const struct {
+  const char *id, *name;
+} kAccessibleNames[] = {
+    {"drawingarea_graph", "Schedule graph"},
+    {"progressbar_main", "Schedule progress"},
+    {"vscale_Y", "Move or scale values"},
+    {"hscale_X", "Move or stretch in time"},
+    {"entryLoops", "Loops"},
+    {"hscaleVolume", "Volume"},
+    {"hscaleBalance", "Balance"},
+};
+
 struct GObjectUnref {
   void operator()(gpointer object) const { g_object_unref(object); }
 };
@@ -267,6 +281,10 @@ int main_InitGlade(void) {
       gtk_widget_set_size_request(main_drawing_area, 800, 128);
       gtk_widget_show(main_drawing_area);
     }
+  }
+  for (const auto &row : kAccessibleNames) {
+    if (GtkWidget *widget = glade_xml_get_widget(xml.get(), row.id))
+      atk_object_set_name(gtk_widget_get_accessible(widget), row.name);
   }
   if (main_window)
     g_signal_connect_after(main_window, "destroy", G_CALLBACK(forgetWindow), nullptr);
