@@ -1,9 +1,10 @@
 # Sourced by run.sh and test.sh: installs the Debian packages that are missing, updating the
 # package lists once and only when something has to be installed.
 sonaxis_build_packages=(cmake g++ make pkg-config libgtk2.0-dev libglade2-dev portaudio19-dev
-  libsndfile1-dev libglib2.0-dev)
+  libsndfile1-dev libglib2.0-dev libasound2-dev)
 sonaxis_test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xauth pulseaudio
-  pulseaudio-utils libasound2-plugins sox clang libclang-rt-14-dev)
+  pulseaudio-utils libasound2-plugins sox clang libclang-rt-14-dev xdotool imagemagick
+  python3-pyatspi libatk-adaptor at-spi2-core dbus-x11 libgail-common desktop-file-utils)
 
 sonaxis_install_packages() {
   local missing=() p

@@ -18,7 +18,6 @@ int cmdline_w = 0;
 int cmdline_a = 0;
 int cmdline_s = 0;
 int cmdline_o = 0;
-int cmdline_d = 0;
 int cmdline_p = 0;
 int cmdline_i = 0;
 int cmdline_group = 0;

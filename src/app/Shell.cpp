@@ -11,9 +11,8 @@
 #include "graph/ScheduleGUI.h"
 #include "net/RadozedOru.h"
 
-int main_sonaxis_guiflag = 0;
+int sonaxis_pauseflag = -1;
 unsigned int GUIUpdateHandle = 0;
-char main_sTmp[main_sTmpSize] = "";
 int main_ScheduleLoadResult = -1;  // nothing is loaded until start-up loads the schedule
 
 namespace {

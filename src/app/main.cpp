@@ -10,6 +10,7 @@
 #include "engine/BinauralBeat.h"
 #include "files/SonaxisFiles.h"
 #include "net/RadozedOru.h"
+#include "window/SonaxisWindow.h"
 
 namespace {
 
@@ -32,6 +33,31 @@ void startConsoleGroup() {
   }
   if (SN_start() != 0) return;
   if (cmdline_join_port != 0) SN_FriendList_Invite(cmdline_join_ip, cmdline_join_port);
+}
+
+// Window mode: the toolkit, the window from its UI description, the schedule drawn in its
+// graph, then the main loop until quit. 1 when there is no display or no UI description.
+int runWindow(int argc, char **argv) {
+  gdk_threads_init();
+  gtk_set_locale();
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fputs("sonaxis2: cannot open the display; the window needs an X display "
+               "(console options -w, -o, -p and -s need none).\n",
+               stderr);
+    main_Cleanup();
+    return 1;
+  }
+  add_pixmap_directory("/usr/local/share/sonaxis2/pixmaps");
+  main_SetIcon();
+  if (main_InitGlade() != 0) {
+    main_Cleanup();
+    return 1;
+  }
+  const std::string schedule = main_sCurrentSonaxisFilenameAndPath;
+  main_XMLReadFile(schedule.c_str(), main_drawing_area, 0);
+  main_RunWindowMode();
+  main_Cleanup();
+  return 0;
 }
 
 }  // namespace
@@ -69,18 +95,13 @@ int main(int argc, char **argv) {
   if (main_TestPathOrFileExistence(main_sCurrentSonaxisFilenameAndPath.c_str()) != 0)
     main_WriteDefaultFile();
 
-  gdk_threads_init();
-  gtk_set_locale();
-  // Console mode renders without a display, so a toolkit that cannot start only matters to
-  // the window.
-  bool toolkitReady = gtk_init_check(&argc, &argv);
-
-  // The schedule goes into the graph and the engine; after a failed load the engine holds no
-  // voices, and the console refuses to render. The graph's drawing area comes with the window.
-  const std::string schedule = main_sCurrentSonaxisFilenameAndPath;
-  main_ScheduleLoadResult = main_XMLReadFile(schedule.c_str(), nullptr, 0);
-
+  // Console mode renders and streams on a headless server: it needs neither a display nor the
+  // UI description, and never builds the window.
   if (consoleOptionGiven()) {
+    // The schedule goes into the graph and the engine; after a failed load the engine holds
+    // no voices, and the console refuses to render.
+    const std::string schedule = main_sCurrentSonaxisFilenameAndPath;
+    main_ScheduleLoadResult = main_XMLReadFile(schedule.c_str(), nullptr, 0);
     MAIN_DBG("Entering console mode");
     main_sonaxis_guiflag = 0;
     startConsoleGroup();
@@ -90,10 +111,5 @@ int main(int argc, char **argv) {
     return status;
   }
 
-  if (!toolkitReady) std::fputs("sonaxis2: cannot open the display.\n", stderr);
-  std::fputs("sonaxis2: the window is not available in this build; use a console option "
-             "(-w, -o, -p or -s). Try `sonaxis -h' for more information.\n",
-             stderr);
-  main_Cleanup();
-  return 1;
+  return runWindow(argc, argv);
 }

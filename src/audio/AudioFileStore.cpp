@@ -13,7 +13,7 @@
 
 #include <glib.h>
 
-#include "app/SonaxisMain.h"
+#include "base/SonaxisBase.h"
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
 
@@ -94,6 +94,7 @@ int main_CheckSndfileVersion() {
     return 0;
   }
   MAIN_ERR("Couldn't get sndfile version; did you install it?");
+  main_Window().MessageDialogBox("You need to install the sndfile library", 3, 1);
   return -1;
 }
 

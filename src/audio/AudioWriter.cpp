@@ -11,7 +11,7 @@
 
 #include <sndfile.h>
 
-#include "app/SonaxisMain.h"
+#include "base/SonaxisBase.h"
 #include "engine/BinauralBeat.h"
 
 std::string main_AudioWriteFile_name = "Sonaxis";

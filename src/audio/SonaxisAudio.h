@@ -51,6 +51,8 @@ extern int playAudio_SoundDevice;  // output device; playAudio_DefaultDevice pic
 // Opens the output stream (44100 frames/s, 16-bit stereo, 4096-frame buffers) on
 // playAudio_SoundDevice; writes the result text into `message` (520 bytes); 0 open, 1 failed.
 int playAudio_SoundInit(char *message);
+// Starts PortAudio with its device scan's messages to standard error shown only with -d.
+int playAudio_Initialize();
 // Starts the open stream; returns PortAudio's error code.
 int playAudio_SoundStart();
 // Stops and closes the stream, shuts PortAudio down, forgets the device; PortAudio's code.

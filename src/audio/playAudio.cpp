@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/SonaxisMain.h"
+#include "base/SonaxisBase.h"
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
 
@@ -40,7 +40,7 @@ PaError open_output_stream(int device, PaStream **stream) {
 
 int playAudio_SoundInit(char *message) {
   MAIN_DBG("Starting PortAudio sound");
-  PaError err = Pa_Initialize();
+  PaError err = playAudio_Initialize();
   if (err != paNoError) {
     std::snprintf(message, main_sTmpSize, "Audio System Init: %s", Pa_GetErrorText(err));
     return 1;

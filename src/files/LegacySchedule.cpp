@@ -3,7 +3,8 @@
 // with one point per step and a noise voice spanning the whole length.
 #include "files/SonaxisFiles.h"
 
-#include "app/SonaxisMain.h"
+#include "base/SonaxisBase.h"
+#include "loader/SonaxisLoader.h"
 #include "graph/ScheduleGUI.h"
 
 #include <glib.h>

@@ -10,7 +10,7 @@
 // All the file-system calls of saving live here, in one place.
 #include "files/SafeSave.h"
 
-#include "app/SonaxisMain.h"
+#include "base/SonaxisBase.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>

@@ -4,7 +4,8 @@
 
 #include "files/SafeSave.h"
 
-#include "app/SonaxisMain.h"
+#include "base/SonaxisBase.h"
+#include "loader/SonaxisLoader.h"
 #include "engine/BinauralBeat.h"
 #include "graph/ScheduleGUI.h"
 #include "net/RadozedOru.h"
@@ -309,7 +310,14 @@ bool looksLikeMarkup(const char *text, size_t length) {
   return i < length && text[i] == '<';
 }
 
-void printLegacyImportNotice(const char *message) { fprintf(stderr, "%s\n", message); }
+// The window shows it in its status bar; the console, which has none, on standard error.
+void printLegacyImportNotice(const char *message) {
+  if (main_sonaxis_guiflag == 1) {
+    main_Window().UpdateGUI_Statusbar(message, "");
+  } else {
+    fprintf(stderr, "%s\n", message);
+  }
+}
 
 }  // namespace
 
@@ -453,6 +461,7 @@ int main_XMLReadFile(const char *filename, GtkWidget *graphView, int merge) {
     SG_RestoreDataPoints(graphView, merge);  // rebuilds the graph and redraws it
     // A file may ask for more than the graph and the engine can hold (1e308 s, 10 MHz).
     SG_ClampDataPoints(graphView);
+    main_Window().UpdateGUI_UserDataInfo();
   } else {
     if (main_Sonaxis2File != 0 || looksLikeMarkup(text.get(), length)) {
       // GLib's text says where: "Error on line N char M: ...".
@@ -464,6 +473,9 @@ int main_XMLReadFile(const char *filename, GtkWidget *graphView, int merge) {
     // the file itself. In console mode nobody is asked; the import either happens or changes
     // nothing.
     text.reset();
+    if (main_sonaxis_guiflag == 1 &&
+        main_Window().MessageDialogBox("Is this a Sonaxis 1 file?", 1, 4) != 1)
+      return -1;
     if (main_SONAXIS1FILE_SchedFilenameToSchedule(filename) != 1) return -1;
     applyLoad(Header(), filename, false);
     SG_ConvertDataToXY(graphView);
@@ -479,5 +491,10 @@ int main_XMLReadFile(const char *filename, GtkWidget *graphView, int merge) {
   if (SN_DebugFlag)
     fprintf(stderr, "%s %d: %s %u\n", "ScheduleFile.cpp", __LINE__, "Full Schedule Fingerprint:",
             fingerprint);
+  if (main_sonaxis_guiflag == 1) {
+    main_Window().UpdateGUI_FileInfo(main_sCurrentSonaxisFilenameAndPath.c_str());
+    main_Window().UpdateGUI_Voices();
+    main_Window().OnButton_Stop();
+  }
   return 0;
 }

@@ -34,8 +34,8 @@ extern int main_Sonaxis2File;        // non-zero once a read met the format-vers
 extern int main_ParserXML_VoiceCount;  // voices counted in the file being read
 extern int main_ParserXML_EntryCount;  // entries counted in the file being read
 extern const char main_DefaultSchedule[];  // the built-in default schedule file text
-// Tells the user, in one line, that a file was imported as an old plain-text schedule: on
-// standard error until the window installs its status bar here.
+// Tells the user, in one line, that a file was imported as an old plain-text schedule: in the
+// window's status bar, on standard error in console mode (tests install their own).
 extern void (*main_LegacyImportNotice)(const char *message);
 
 // ---- Markup reader ------------------------------------------------------------------------

@@ -133,6 +133,7 @@ class ConsoleProcess {
   ConsoleProcess &operator=(const ConsoleProcess &) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   bool running() {
     if (done_ || pid_ <= 0) return false;
     if (waitpid(pid_, &status_, WNOHANG) == pid_) done_ = true;

@@ -143,14 +143,20 @@ TEST(CommandLine, ProgressAloneIsConsoleModeThatDoesNothing) {
   EXPECT_EQ(result.err, "");
 }
 
-TEST(CommandLine, NoConsoleOptionExplainsOnStandardErrorAndFails) {
+// Without a console option (-a and -d alone select none) the window opens; without a display
+// the program says so and fails.
+TEST(CommandLine, NoConsoleOptionMeansTheWindowWhichNeedsADisplay) {
   ScratchDir dir;
+  const char *display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  unsetenv("DISPLAY");
   for (const auto &args : {std::vector<std::string>{}, {"-a", "3"}, {"-d"}}) {
     Finished result = run(args, dir);
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find("use a console option"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("cannot open the display"), std::string::npos) << result.err;
   }
+  if (display) setenv("DISPLAY", saved.c_str(), 1);
 }
 
 TEST(CommandLine, DebugLinesCarrySourceFileAndLineOnStandardError) {

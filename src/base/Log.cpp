@@ -1,6 +1,6 @@
 // The shell's log lines: "file line: message [value]" on standard error. Debug lines appear
 // only when -d was given; error lines always.
-#include "app/SonaxisMain.h"
+#include "base/SonaxisBase.h"
 
 #include <cstring>
 

@@ -4,7 +4,8 @@
 #include <atomic>
 #include <cmath>
 
-#include "app/SonaxisMain.h"
+#include "base/SonaxisBase.h"
+#include "loader/SonaxisLoader.h"
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
 #include "graph/ScheduleGUI.h"

@@ -1,14 +1,14 @@
 // The progress and projected run-time texts, shared by the window's labels and the console's
 // progress line.
-#include "app/SonaxisMain.h"
+#include "loader/SonaxisLoader.h"
+
+#include "base/SonaxisBase.h"
 
 #include <climits>
 #include <cmath>
 #include <cstdint>
 
 #include "engine/BinauralBeat.h"
-
-int sonaxis_pauseflag = -1;
 
 namespace {
 
@@ -67,5 +67,5 @@ void main_UpdateGUI_ProjectedRuntime() {
     std::snprintf(main_sTmp, sizeof main_sTmp, "%sForever (%d%s%d%sx %s)", prefix, one / 60,
                   kMin, one % 60, kSec, kInf);
   }
-  // The window shows main_sTmp in its total-runtime label when there is one.
+  main_Window().ShowProjectedRuntime(main_sTmp);
 }

@@ -1,5 +1,7 @@
 // The loop count: how many passes of the schedule play (0 plays forever).
-#include "app/SonaxisMain.h"
+#include "loader/SonaxisLoader.h"
+
+#include "base/SonaxisBase.h"
 
 #include "engine/BinauralBeat.h"
 
@@ -16,5 +18,6 @@ void main_SetLoops(unsigned loops) {
     BB_LoopCount.store(loops > done ? int(loops - done) : 1);
   }
   BB_Loops.store(int(loops));
+  main_Window().UpdateGUI_entryLoops();
   main_UpdateGUI_ProjectedRuntime();
 }

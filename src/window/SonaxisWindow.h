@@ -1,0 +1,227 @@
+// SonaxisWindow: the main window. Built from the UI description "sonaxis2.glade", whose
+// handlers are connected from one table of names and functions; transport, progress and
+// status; the graph area with its views, sliders and keyboard; the message box and the number
+// dialog. Everything here runs on the GUI thread.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
+
+#include "graph/ScheduleGUI.h"
+
+// ---- Constants ----------------------------------------------------------------------------
+
+constexpr unsigned main_UpdateGUI_PeriodMs = 128;  // period of the window's update timer
+extern const unsigned char main_SonaxisIcon[];     // the window icon, a 48x48 PNG file image
+extern const unsigned main_SonaxisIconSize;        // bytes of main_SonaxisIcon
+
+// ---- Records ------------------------------------------------------------------------------
+
+// One row of the handler table: the name the UI description uses and the function it means.
+struct main_HandlerRow {
+  const char *name;
+  GCallback function;
+};
+
+// ---- Globals ------------------------------------------------------------------------------
+// Widgets found in the UI description (never freed by the program; null when missing or after
+// the window is gone), the off-screen image, and the state of the sliders and keys. GUI thread
+// only: the timer and the handlers share them; the engine's words they touch are its atomics.
+
+extern GtkWidget *main_window;                 // the top-level window
+extern GtkWidget *main_ProgressBar;            // progress of the whole schedule
+extern GtkWidget *main_drawing_area;           // the schedule graph
+extern GtkWidget *main_Statusbar;              // latest sound-system message
+extern GtkWidget *main_buttonPlayPause;        // play/pause button
+extern GtkWidget *main_togglebuttonViewFreq;   // view radio: base frequency
+extern GtkWidget *main_togglebuttonViewBeat;   // view radio: beat frequency
+extern GtkWidget *main_togglebuttonViewVol;    // view radio: volume
+extern GtkWidget *main_togglebuttonViewBal;    // view radio: balance
+extern GtkWidget *main_vboxVoices;             // container of the voices panel
+extern GtkWidget *main_labelFileName;          // "File: ..."
+extern GtkWidget *main_labelFileAuthor;        // "Author: ..."
+extern GtkWidget *main_labelFileDescription;   // "Description: ..."
+extern GtkWidget *main_labelFileTitle;         // "Title: ..."
+extern GtkWidget *main_labelStatus;            // "Status: ..."
+extern GtkWidget *main_labelTotalRuntime;      // "Projected Runtime: ..."
+extern GtkWidget *main_labelCurrentRuntime;    // "Progress: ..."
+extern GtkWidget *main_entryLoops;             // number of passes
+extern GtkWidget *main_hscaleVolume;           // overall volume, 0 to 100
+extern GtkWidget *main_hscaleBalance;          // balance, -100 (left) to 100 (right)
+extern GtkWidget *main_checkbuttonSwapStereo;  // exchanges the channels
+
+extern float main_OverallVolume;     // 0 to 1, from the volume slider
+extern float main_OverallBalance;    // -1 (left) to 1 (right), from the balance slider
+extern const char *const main_sSec;  // "sec "
+extern const char *const main_sMin;  // "min "
+extern const char *const main_sInf;  // "inf"
+
+extern GdkPixmap *main_pixmap_Graph;       // off-screen image of the graph, the area's size
+extern int main_KeyDown;                   // 1 from a movement key until the next key release
+extern int main_hscale_X_mousebuttondown;  // 1 while the mouse holds the X slider
+extern int main_vscale_Y_mousebuttondown;  // 1 while the mouse holds the Y slider
+extern float main_hscale_X;                // X deflection while held, else 0
+extern float main_vscale_Y;                // Y deflection (negated value) while held, else 0
+extern int main_hscale_X_scaleflag;        // non-zero: the X slider stretches time
+extern int main_vscale_Y_scaleflag;        // non-zero: the Y slider scales values
+
+// Runs a modal dialog and returns its response; tests replace it to answer for the user.
+extern gint (*main_DialogRunFunc)(GtkDialog *dialog);
+
+// ---- Window set-up ------------------------------------------------------------------------
+
+// Puts a copy of `dir` at the front of the pixmap directory list.
+void add_pixmap_directory(const char *dir);
+// The first listed directory holding `name`, joined with '/', as a new string (g_free), or null.
+gchar *locate_pixmap_file(const char *name);
+// An image widget of the named pixmap file; an empty image (and a warning) when not found.
+GtkWidget *create_pixmap(GtkWidget *widget, const char *name);
+// A pixel buffer of the named pixmap file (unref it), or null when missing or unreadable.
+GdkPixbuf *create_pixbuf(const char *name);
+// The widget stored under `name` on the top-level of `widget`, or null with a warning.
+GtkWidget *lookup_widget(GtkWidget *widget, const char *name);
+// Sets `description` on each accessibility action of `action` named `name`.
+void glade_set_atk_action_description(AtkAction *action, const char *name, const char *description);
+
+// Where the UI description is looked for, in order: the installed places, the working
+// directory, the data directory of this build and the program's own directory.
+std::vector<std::string> main_GladeFileCandidates();
+// Loads the UI description, connects every handler, fills the widget globals and installs
+// the window services; 0 on success, -1 (after an error line) when no UI description loads.
+int main_InitGlade(void);
+// Makes the embedded icon the default icon of every window (read from memory, no file).
+void main_SetIcon(void);
+// Window mode after the schedule is loaded: view, sound output, stopped transport, labels,
+// timer and drop target; then runs the main loop until quit.
+void main_RunWindowMode(void);
+// Stops the update timer, frees the schedule graph and leaves the main loop.
+void main_quit(void);
+// Hands a key press with this modifier state and key value to the graph's key handler.
+int main_EventToKeypress(unsigned state, unsigned keyval);
+
+// The handler table: every handler the UI description may name, with its function.
+const std::vector<main_HandlerRow> &main_HandlerTable();
+
+// ---- Transport, progress and status -------------------------------------------------------
+
+// Toggles between playing and paused (opening the sound output when there is none).
+void main_OnButton_Play(GtkWidget *button);
+// Stops playback (and a running export) and rewinds to the start.
+void main_OnButton_Stop(void);
+// Jumps by `fraction` of one pass, never past either end of the pass.
+void main_OnButton_ForwardRewind(float fraction);
+// Seeks to the clicked place of the whole schedule, all passes.
+gboolean main_progressbar_button_press_event(GtkWidget *bar, GdkEventButton *event);
+// The 128-ms timer: slider steps every tick, then in turn engine reload, graph redraw,
+// progress bar with voices panel, labels. Always TRUE.
+gboolean main_UpdateGUI(void);
+// Shows the fraction of the schedule played, in whole seconds.
+void main_UpdateGUI_Progressbar(void);
+// Shows the progress text and notices the end of the schedule.
+void main_UpdateGUI_Labels(void);
+// Redraws the graph with its play-position line.
+void main_UpdateGUI_PlaceInGraph(void);
+// Shows "Status: text".
+void main_UpdateGUI_Status(const char *text);
+// Shows `a`, one blank and `b` as the status bar's only message.
+void main_UpdateGUI_Statusbar(const char *a, const char *b);
+// Shows the number of passes in the loop entry.
+void main_UpdateGUI_entryLoops(void);
+// Reads the loop entry (locale-independent; no number is 0, forever) into main_SetLoops.
+void main_on_entryLoops_activate(GtkEntry *entry);
+// Volume slider (0 to 100) to the engine's gains.
+void main_on_hscaleVolume(float value);
+// Balance slider (-100 to 100) to the engine's gains.
+void main_on_hscaleBalance(float value);
+// The engine's two channel gains from the overall volume and balance.
+void main_ProcessVolBal(void);
+// The volume, balance and swap controls from the engine's gains and swap flag.
+void main_UpdateGUI_UserDataInfo(void);
+// Shows the file's name and schedule information in the four file labels.
+void main_UpdateGUI_FileInfo(const char *filename);
+
+// ---- Graph view and keyboard --------------------------------------------------------------
+
+// Copies the exposed part of the off-screen image to the screen; FALSE.
+gboolean main_expose_event(GtkWidget *graph, GdkEventExpose *event);
+// Makes a new off-screen image of the widget's size and redraws into it; TRUE.
+gboolean main_configure_event(GtkWidget *graph);
+// Nothing; 0.
+int main_realize(void);
+// Mouse press to the graph's pointer editing; reloads the engine when the data changed.
+gboolean main_button_press_event(GtkWidget *graph, GdkEventButton *event);
+// Mouse release to the graph's pointer editing; reloads the engine when the data changed.
+gboolean main_button_release_event(GtkWidget *graph, GdkEventButton *event);
+// Pointer motion to the graph's pointer editing.
+gboolean main_motion_notify_event(GtkWidget *graph, GdkEventMotion *event);
+// The key table (control, shift, plain) on the graph; reads only state and keyval; 0.
+int main_key_press_event(GtkWidget *graph, GdkEventKey *event);
+// Ends a held movement key (the next one takes a new undo snapshot); 0.
+int main_key_release_event(void);
+// Moves the selected points by pixels, one undo snapshot per held key.
+void main_key_arrowkeyhandler(GtkWidget *graph, int dy, int dx);
+// Shows the view of one of the four view radio buttons.
+void main_SetGraphType(GtkWidget *button);
+// X slider pressed (1) or released (0).
+void main_hscale_X_button_event(GtkRange *slider, int pressed);
+// Y slider pressed (1) or released (0).
+void main_vscale_Y_button_event(GtkRange *slider, int pressed);
+// X slider moved: the deflection while held, else back to 0.
+void main_hscale_X_value_change(GtkRange *slider);
+// Y slider moved: the negated deflection while held, else back to 0.
+void main_vscale_Y_value_change(GtkRange *slider);
+// One slider step: moves or scales the selected points by dy (up) and dx (later).
+void main_slider_XY_handler(float dy, float dx);
+// A new schedule of `voices` default voices, one pass, named untitled.sonaxis.
+void main_NewGraph(int voices);
+
+// ---- Message box and number dialog --------------------------------------------------------
+
+// Shows `message` literally (type 0 info .. 3 error; buttons 1 OK, 4 Yes/No); 1 for OK, Yes,
+// Apply or Accept, else 0.
+int main_MessageDialogBox(const char *message, int type, int buttons);
+// Asks for one number, starting from *value; 1.0 when accepted (*value set), else 0.0.
+double main_AskUserForNumberDialog(const char *title, const char *prompt, double *value);
+
+// ---- Commands that arrive with later features ---------------------------------------------
+// The voices panel, its voice commands, the edit commands with their number dialogs, the file
+// commands, export, preferences, About and the network menu. Until they are built each
+// of these does nothing, so the handler table can already name them.
+
+void main_UpdateGUI_Voices(GtkWidget *container);
+void main_OnDragDataReceived(GtkWidget *widget, GdkDragContext *context, gint x, gint y,
+                             GtkSelectionData *data, guint info, guint time, gpointer user);
+void main_OpenFile(int merge);
+void main_OnUserSaveAsFile(void);
+void main_on_revert_activate(void);
+void main_on_edit_activate(void);
+int main_SetScheduleInfo(int fill);
+void main_on_export_audio_to_file_activate(void);
+void main_on_export_mp3_activate(void);
+int main_Preferences(void);
+void main_PasteAtEnd(void);
+void main_ClearDataPointsInVoices(void);
+void main_SelectFirstDPs(void);
+void main_SelectLastDPs(void);
+void main_SelectNeighbor(void);
+void main_SelectInterval(void);
+void main_SelectProximity_SinglePoint(void);
+void main_SelectProximity_All(void);
+void main_SelectDuration(void);
+void main_ScaleDatPoints_Y(GtkWidget *graph);
+void main_ScaleDataPoints_Time(GtkWidget *graph);
+void main_AddRandomToDataPoints_time(GtkWidget *graph);
+void main_AddRandomToDataPoints_Y(GtkWidget *graph);
+void main_RoundValues(void);
+void main_InvertY(void);
+void main_TruncateSchedule(void);
+void main_ReverseVoice(void);
+void main_DuplicateSelectedVoice(void);
+void main_DuplicateAllVoices(void);
+void main_DeleteSelectedVoice(GtkWidget *graph);
+void main_VoicePropertiesDialog(GtkWidget *graph, SG_Voice *voice);
+void main_RadozedOru_JoinFriend(void);
+void main_RadozedOru_StopStart(GtkWidget *menuItem);
+void main_AboutDialogBox(void);

@@ -1,0 +1,129 @@
+// Test support for the main window: the real window built once per test program from the
+// real UI description under the X server, a small known graph drawn in it, and summaries of
+// the graph for before/after comparisons.
+#pragma once
+
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "app/SonaxisMain.h"
+#include "engine/BinauralBeat.h"
+#include "graph/ScheduleGUI.h"
+#include "window/SonaxisWindow.h"
+
+namespace windowtest {
+
+// Runs the toolkit until nothing is pending.
+inline void Flush() {
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+// Builds the window once, from the UI description of the source tree (found as
+// "sonaxis2.glade" in the working directory), and waits until the graph area has its size.
+inline bool EnsureWindow() {
+  static int state = 0;  // 0 not tried, 1 built, -1 failed
+  if (state != 0) return state == 1;
+  state = -1;
+  int argc = 1;
+  char name[] = "test";
+  char *args[] = {name, nullptr};
+  char **argv = args;
+  if (!gtk_init_check(&argc, &argv)) return false;
+  char *cwd = getcwd(nullptr, 0);
+  if (chdir(SONAXIS_SOURCE_DIR "/data") != 0) return false;
+  const int built = main_InitGlade();
+  if (cwd && chdir(cwd) != 0) return false;
+  free(cwd);
+  if (built != 0 || !main_window) return false;
+  main_SetIcon();
+  for (int i = 0; i < 200 && (main_drawing_area->allocation.width < 100 || !main_pixmap_Graph);
+       ++i) {
+    Flush();
+    g_usleep(5000);
+  }
+  state = main_pixmap_Graph ? 1 : -1;
+  return state == 1;
+}
+
+// One data point as the comparisons see it.
+struct PointState {
+  int voice;
+  double x, y, duration, beat, base, left, right;
+  int selected;
+  bool operator==(const PointState &o) const {
+    return voice == o.voice && x == o.x && y == o.y && duration == o.duration && beat == o.beat &&
+           base == o.base && left == o.left && right == o.right && selected == o.selected;
+  }
+};
+
+inline std::vector<PointState> Graph() {
+  std::vector<PointState> out;
+  for (const SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice)
+    for (const SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint)
+      out.push_back({v->ID, p->x, p->y, p->duration, p->beatfreq, p->basefreq, p->volume_left,
+                     p->volume_right, p->state});
+  return out;
+}
+
+inline int Selected(const std::vector<PointState> &g) {
+  int n = 0;
+  for (const PointState &p : g) n += p.selected;
+  return n;
+}
+
+inline double VoiceLength(const std::vector<PointState> &g, int voice) {
+  double t = 0;
+  for (const PointState &p : g)
+    if (p.voice == voice) t += p.duration;
+  return t;
+}
+
+inline std::ostream &operator<<(std::ostream &os, const PointState &p) {
+  return os << "{v" << p.voice << " x" << p.x << " y" << p.y << " d" << p.duration << " beat"
+            << p.beat << (p.selected ? " sel}" : "}");
+}
+
+// Two voices: voice 0 with four points (the middle two selected), voice 1 with two points.
+// Beat frequencies 4, 3, 2, 8 and 2, 3 Hz (the highest unselected, so that moving the
+// selection keeps the scale); each point 10 s, every voice 40 s. Drawn in the
+// beat view and loaded into the engine; no undo snapshot, the sliders and keys at rest.
+inline void KnownGraph() {
+  SG_Cleanup();
+  SG_Init(main_pixmap_Graph);
+  SG_GraphType = SG_GRAPHTYPE_BEATFREQ;
+  SG_Voice *a = SG_AddNewVoiceToEnd(nullptr, 0);
+  SG_FirstVoice = a;
+  SG_DataPoint *p = nullptr;
+  const double beats[] = {4, 3, 2, 8};
+  for (int i = 0; i < 4; ++i)
+    p = SG_AddNewDataPointToEnd(p, a, 10, beats[i], 0.5, 0.5, 200, i == 1 || i == 2);
+  SG_Voice *b = SG_AddNewVoiceToEnd(SG_FirstVoice, 1);
+  p = SG_AddNewDataPointToEnd(nullptr, b, 20, 2, 0.3, 0.3, 100, 0);
+  SG_AddNewDataPointToEnd(p, b, 20, 3, 0.3, 0.3, 100, 0);
+  SG_SelectVoice(a);
+  SG_CleanupBackupData(&SG_UndoRedo);
+  SG_CleanupBackupData(&SG_CopyPaste);
+  SG_ConvertDataToXY(main_drawing_area);
+  SG_DrawGraph(main_drawing_area);
+  main_LoadBinauralBeatSoundEngine();
+  SG_DataHasChanged = 0;
+  SG_GraphHasChanged = 0;
+  main_KeyDown = 0;
+  main_hscale_X_mousebuttondown = main_vscale_Y_mousebuttondown = 0;
+  main_hscale_X = main_vscale_Y = 0;
+  main_hscale_X_scaleflag = main_vscale_Y_scaleflag = 0;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!EnsureWindow()) GTEST_FAIL() << "the window could not be built (no X server?)";
+    KnownGraph();
+  }
+};
+
+}  // namespace windowtest

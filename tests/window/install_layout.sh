@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# cmake --install into a scratch prefix: the program in bin/, the UI description where the
+# installed program finds it (it starts its window from there), a valid desktop entry and the
+# 48x48 icon in the hicolor theme. Arguments: the build directory.
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d /tmp/sonaxis-install.XXXXXX)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+fail=0
+for f in bin/sonaxis2 share/sonaxis2/sonaxis2.glade share/applications/sonaxis2.desktop \
+         share/icons/hicolor/48x48/apps/sonaxis2.png; do
+  [ -e "$prefix/$f" ] || { echo "not installed: $f" >&2; fail=1; }
+done
+desktop-file-validate "$prefix/share/applications/sonaxis2.desktop" || fail=1
+identify -format '%wx%h\n' "$prefix/share/icons/hicolor/48x48/apps/sonaxis2.png" | grep -qx 48x48 ||
+  { echo "the icon is not 48x48" >&2; fail=1; }
+# The installed program, started from an empty directory, opens its window and keeps running.
+run=$(mktemp -d "$prefix/run.XXXXXX")
+(cd "$run" && exec "$prefix/bin/sonaxis2" 2>"$run/err") &
+pid=$!
+sleep 3
+if kill -0 "$pid" 2>/dev/null; then
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+else
+  wait "$pid" || true
+  echo "the installed program did not open its window:" >&2; cat "$run/err" >&2; fail=1
+fi
+exit $fail
