@@ -3,7 +3,6 @@
 // window services, the two generic dialogs (answered through the replaceable run hook) and
 // quitting.
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -20,10 +19,11 @@ std::set<std::string> HandlersInUiFile() {
   text << in.rdbuf();
   const std::string s = text.str();
   std::set<std::string> out;
-  const std::regex handler("handler=\"([^\"]+)\"");
-  for (auto it = std::sregex_iterator(s.begin(), s.end(), handler); it != std::sregex_iterator();
-       ++it)
-    out.insert((*it)[1]);
+  const std::string key = "handler=\"";
+  for (size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + 1)) {
+    const size_t start = at + key.size();
+    out.insert(s.substr(start, s.find('"', start) - start));
+  }
   return out;
 }
 
