@@ -2,6 +2,7 @@
 // the progress, run-time and status texts; the loop entry; volume, balance and swap; and the
 // 128-ms timer that carries graph edits to the engine and refreshes what moves.
 #include <cmath>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 
@@ -124,7 +125,9 @@ gboolean main_progressbar_button_press_event(GtkWidget *bar, GdkEventButton *eve
     BB_CurrentSampleCount.store(static_cast<uint32_t>(span * f));
   } else {
     MAIN_DBG("factoring progressbar loops:", loops);
-    const uint32_t total = static_cast<uint32_t>(loops * span * f);
+    // The frame counters are 32 bits: a click beyond that many frames goes to the last one.
+    const double frames = std::fmin(std::trunc(loops * span * f), double(UINT32_MAX));
+    const uint32_t total = frames > 0 ? static_cast<uint32_t>(frames) : 0;
     const uint32_t per = static_cast<uint32_t>(span);
     // A pass shorter than one frame has no place to seek to.
     if (per > 0) {

@@ -85,6 +85,32 @@ TEST(WindowMode, WithoutAUiDescriptionTheErrorLineAndExitStatusOne) {
       << readFile(dir / "err");
 }
 
+// PortAudio's device scan on a machine whose ALSA has no sound server behind it makes ALSA
+// (and JACK) print many lines; the user sees them only with -d, the program's own lines always.
+TEST(SoundLibrary, DeviceScanChatterOnlyWithDebugLines) {
+  ScratchDir dir;
+  writeSchedule(dir / "s.sonaxis", 1, 0.2);
+  ScopedEnv plainAlsa("ALSA_CONFIG_PATH", "/usr/share/alsa/alsa.conf");
+  ScopedEnv noPulse("PULSE_SERVER", "unix:/nonexistent");
+  ConsoleProcess quiet({"-p", "s.sonaxis"}, dir.path(), false, "quiet");
+  ConsoleProcess debug({"-p", "-d", "s.sonaxis"}, dir.path(), false, "debug");
+  ASSERT_TRUE(quiet.waitExit(30));
+  ASSERT_TRUE(debug.waitExit(30));
+  EXPECT_EQ(quiet.exitCode(), 0);
+  const std::string q = quiet.err(), d = debug.err();
+  ASSERT_NE(d.find("ALSA lib"), std::string::npos) << "this machine's ALSA is quiet anyway:\n" << d;
+  EXPECT_EQ(q.find("ALSA lib"), std::string::npos) << q;
+  EXPECT_EQ(q.find("jack"), std::string::npos) << q;
+  EXPECT_EQ(q.find("JACK"), std::string::npos) << q;
+  // Whatever the program itself says stays: every line of the quiet run is one of its own.
+  for (size_t at = 0; at < q.size();) {
+    const size_t end = q.find('\n', at);
+    const std::string line = q.substr(at, end - at);
+    EXPECT_TRUE(line.find("#Error#") != std::string::npos) << line;
+    at = end == std::string::npos ? q.size() : end + 1;
+  }
+}
+
 // Runs a shell command; true when it exits 0.
 bool Shell(const std::string &command) { return std::system(command.c_str()) == 0; }
 

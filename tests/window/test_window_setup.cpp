@@ -3,11 +3,11 @@
 // window services, the two generic dialogs (answered through the replaceable run hook) and
 // quitting.
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
 #include "WindowFixture.h"
+#include "audio/SonaxisAudio.h"
 #include "files/SonaxisFiles.h"
 
 namespace {
@@ -20,10 +20,11 @@ std::set<std::string> HandlersInUiFile() {
   text << in.rdbuf();
   const std::string s = text.str();
   std::set<std::string> out;
-  const std::regex handler("handler=\"([^\"]+)\"");
-  for (auto it = std::sregex_iterator(s.begin(), s.end(), handler); it != std::sregex_iterator();
-       ++it)
-    out.insert((*it)[1]);
+  const std::string key = "handler=\"";
+  for (size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + 1)) {
+    const size_t start = at + key.size();
+    out.insert(s.substr(start, s.find('"', start) - start));
+  }
   return out;
 }
 
@@ -235,6 +236,31 @@ TEST_F(DialogTest, NumberDialogReadsTheLeadingNumberAndKeepsTheValueOnCancel) {
   EXPECT_EQ(shownText, "Prompt?");
   EXPECT_EQ(shownTitle, "Title");
   EXPECT_TRUE(transientForMain);
+}
+
+// Reading a file that is not a schedule asks, in window mode, whether it is an old text
+// schedule; after a load the file labels show it and the transport is stopped.
+TEST_F(DialogTest, ReadingAnOldTextScheduleAsksFirstAndRefreshesTheWindow) {
+  char dir[] = "/tmp/sonaxis-legacy.XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/old.txt";
+  std::ofstream(file) << "200,210,10,\n300,304,20,\n";
+  main_sonaxis_guiflag = 1;
+  const std::vector<PointState> before = Graph();
+  answer = {GTK_RESPONSE_NO, nullptr};
+  EXPECT_EQ(main_XMLReadFile(file.c_str(), main_drawing_area, 0), -1);
+  EXPECT_EQ(shownText, "Is this a Sonaxis 1 file?");
+  EXPECT_EQ(Graph(), before);
+  answer = {GTK_RESPONSE_YES, nullptr};
+  main_UpdateGUI_Status("Playing");
+  EXPECT_EQ(main_XMLReadFile(file.c_str(), main_drawing_area, 0), 0);
+  EXPECT_NE(Graph(), before);
+  EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(main_labelFileName))), "File: " + file);
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(main_labelStatus)), "Status: Stopped");
+  main_sonaxis_guiflag = 0;
+  playAudio_SoundCleanup();  // the stop opened the sound output
+  std::remove(file.c_str());
+  rmdir(dir);
 }
 
 TEST_F(DialogTest, TheHelpMenuShowsTheUsageText) {
