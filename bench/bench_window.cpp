@@ -13,7 +13,7 @@
 
 #include "app/SonaxisMain.h"
 #include "graph/ScheduleGUI.h"
-#include "window/SonaxisWindow.h"
+#include "app/SonaxisWindow.h"
 
 namespace {
 

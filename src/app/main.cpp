@@ -10,7 +10,7 @@
 #include "engine/BinauralBeat.h"
 #include "files/SonaxisFiles.h"
 #include "net/RadozedOru.h"
-#include "window/SonaxisWindow.h"
+#include "app/SonaxisWindow.h"
 
 namespace {
 

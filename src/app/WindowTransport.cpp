@@ -12,7 +12,7 @@
 #include "files/SonaxisFiles.h"
 #include "graph/ScheduleGUI.h"
 #include "net/RadozedOru.h"
-#include "window/SonaxisWindow.h"
+#include "app/SonaxisWindow.h"
 
 float main_OverallVolume = 1.0f;
 float main_OverallBalance = 0.0f;
@@ -179,6 +179,14 @@ void main_UpdateGUI_PlaceInGraph(void) {
 gboolean main_UpdateGUI(void) {
   if (++timerPhase > 3) timerPhase = 0;
   gdk_threads_enter();
+  // Ctrl-C, TERM or HUP from the terminal that started the window: the handler only raised the
+  // flag, and the window ends here as Quit ends it, through the one shutdown.
+  if (main_InterruptFlag.load()) {
+    MAIN_DBG("Caught Ctrl-C");
+    main_quit();
+    gdk_threads_leave();
+    return FALSE;
+  }
   if (main_vscale_Y_mousebuttondown)
     main_slider_XY_handler(main_vscale_Y, 0);
   else if (main_hscale_X_mousebuttondown)

@@ -212,7 +212,7 @@ TEST_F(DialogTest, MessageBoxShowsAPercentSignLiterally) {
   EXPECT_EQ(shownText, "100% %s %d done");
 }
 
-TEST_F(DialogTest, NumberDialogReadsTheLeadingNumberAndKeepsTheValueOnCancel) {
+TEST_F(DialogTest, NumberDialogReadsTheLeadingNumberAndKeepsTheValueOnCancelOrNonFinite) {
   const struct {
     gint response;
     const char *typed;
@@ -223,6 +223,10 @@ TEST_F(DialogTest, NumberDialogReadsTheLeadingNumberAndKeepsTheValueOnCancel) {
       {GTK_RESPONSE_ACCEPT, "12abc", 7, 1.0, 12},
       {GTK_RESPONSE_REJECT, "99", 7, 0.0, 7},
       {GTK_RESPONSE_DELETE_EVENT, "99", 7, 0.0, 7},
+      // Numbers no schedule can hold are not an answer.
+      {GTK_RESPONSE_ACCEPT, "nan", 7, 0.0, 7},
+      {GTK_RESPONSE_ACCEPT, "-inf", 7, 0.0, 7},
+      {GTK_RESPONSE_ACCEPT, "1e999", 7, 0.0, 7},
       // Shown rounded to six significant digits and, accepted unchanged, comes back rounded.
       {GTK_RESPONSE_ACCEPT, nullptr, 3.14159265, 1.0, 3.14159},
   };

@@ -1,9 +1,8 @@
 // The two generic modal dialogs: the message box and the number dialog. Both are transient
 // for the main window and run in a nested main loop, so the window's timer keeps running.
 #include <cstdio>
-#include <cstdlib>
 
-#include "window/SonaxisWindow.h"
+#include "app/SonaxisWindow.h"
 
 namespace {
 gint runDialog(GtkDialog *dialog) { return gtk_dialog_run(dialog); }
@@ -41,8 +40,10 @@ double main_AskUserForNumberDialog(const char *title, const char *prompt, double
   gtk_widget_show_all(dialog);
   const gint response = main_DialogRunFunc(GTK_DIALOG(dialog));
   double accepted = 0.0;
-  if (response == GTK_RESPONSE_ACCEPT) {
-    *value = std::atof(gtk_entry_get_text(GTK_ENTRY(entry)));
+  // "nan", "inf" and "1e999" read as numbers but no schedule can hold them: such an answer
+  // counts as not given, and the value stays as it was.
+  if (response == GTK_RESPONSE_ACCEPT &&
+      SG_ParseFiniteNumber(gtk_entry_get_text(GTK_ENTRY(entry)), value) == 1) {
     accepted = 1.0;
   }
   gtk_widget_destroy(dialog);

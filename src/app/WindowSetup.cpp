@@ -12,7 +12,7 @@
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
 #include "graph/ScheduleGUI.h"
-#include "window/SonaxisWindow.h"
+#include "app/SonaxisWindow.h"
 
 #ifndef SONAXIS_DATA_DIR
 #define SONAXIS_DATA_DIR "/usr/local/share/sonaxis2"

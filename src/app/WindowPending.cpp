@@ -2,7 +2,7 @@
 // commands with their number dialogs, the file commands and drag-and-drop, export,
 // preferences, About and the network menu. Each does nothing yet; the handler table already
 // names them, so the UI description is complete and every menu item is connected.
-#include "window/SonaxisWindow.h"
+#include "app/SonaxisWindow.h"
 
 void main_UpdateGUI_Voices(GtkWidget *) {}
 void main_OnDragDataReceived(GtkWidget *, GdkDragContext *, gint, gint, GtkSelectionData *, guint,

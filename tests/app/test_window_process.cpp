@@ -135,3 +135,23 @@ TEST(WindowMode, FindsItsUiFileFromAnyWorkingDirectoryAndQuitsWhilePlaying) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ctrl-C in the terminal, kill's default and a closed terminal end the window as Quit does,
+// through the one shutdown, with status 0.
+TEST(WindowMode, AnInterruptClosesTheWindowAndExitsZero) {
+  ScratchDir dir;
+  writeSchedule(dir / "s.sonaxis", 0, 5);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    ConsoleProcess window({"s.sonaxis"}, dir.path());
+    const std::string id = "xdotool search --sync --onlyvisible --pid " +
+                           std::to_string(window.pid()) + " --name '^Sonaxis2$'";
+    ASSERT_TRUE(Shell("timeout 20 " + id + " >/dev/null")) << window.err();
+    window.sendSignal(signal);
+    ASSERT_TRUE(window.waitExit(10)) << "signal " << signal << " left the window open";
+    EXPECT_EQ(window.exitCode(), 0) << "signal " << signal << "\n" << window.err();
+  }
+}
+
+}  // namespace

@@ -7,7 +7,7 @@
 #include "app/SonaxisMain.h"
 #include "engine/BinauralBeat.h"
 #include "files/SonaxisFiles.h"
-#include "window/SonaxisWindow.h"
+#include "app/SonaxisWindow.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/BinauralBeat.h"
 #include "files/SonaxisFiles.h"
 #include "graph/ScheduleGUI.h"
-#include "window/SonaxisWindow.h"
+#include "app/SonaxisWindow.h"
 
 GdkPixmap *main_pixmap_Graph = nullptr;
 int main_KeyDown = 0;

@@ -21,6 +21,19 @@ gboolean typeIntoDialog(gpointer text) {
   return FALSE;
 }
 
+// When the keystrokes never arrive, the dialog is cancelled instead of waiting for ever, so the
+// test fails at once rather than at the test runner's timeout.
+gboolean cancelDialog(gpointer) {
+  GList *windows = gtk_window_list_toplevels();
+  for (GList *w = windows; w; w = w->next) {
+    const gchar *title = gtk_window_get_title(GTK_WINDOW(w->data));
+    if (GTK_IS_DIALOG(w->data) && title && std::string(title) == "Number please")
+      gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_REJECT);
+  }
+  g_list_free(windows);
+  return FALSE;
+}
+
 TEST_F(WindowTest, NumberDialogTakesWhatTheUserTypesAndOkWithEnter) {
   gchar *xdotool = g_find_program_in_path("xdotool");
   g_free(xdotool);
@@ -32,7 +45,9 @@ TEST_F(WindowTest, NumberDialogTakesWhatTheUserTypesAndOkWithEnter) {
   for (const auto &row : rows) {
     double value = 7;
     g_timeout_add(300, typeIntoDialog, const_cast<char *>(row.typed));
+    const guint watchdog = g_timeout_add_seconds(30, cancelDialog, nullptr);
     EXPECT_EQ(main_AskUserForNumberDialog("Number please", "How many?", &value), 1.0);
+    g_source_remove(watchdog);
     EXPECT_DOUBLE_EQ(value, row.expected) << row.typed;
   }
 }
