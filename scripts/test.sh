@@ -5,6 +5,18 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
+
+# PortAudio starts JACK's client library, which keeps a lock database in /dev/shm shared by all
+# processes of a user. A process killed while it holds that lock (a test cut short, or any other
+# program on the machine) leaves every later sound start waiting for ever. Where we may, the run
+# gets a /dev/shm of its own.
+if [ -z "${SONAXIS_PRIVATE_SHM:-}" ] && [ "$(id -u)" -eq 0 ] &&
+   unshare --mount --propagation private true 2>/dev/null; then
+  export SONAXIS_PRIVATE_SHM=1
+  exec unshare --mount --propagation private \
+    bash -c 'mount -t tmpfs -o mode=1777 tmpfs /dev/shm && exec bash "$@"' bash "$top/scripts/test.sh" "$@"
+fi
+
 . scripts/deps.sh
 . scripts/sound-server.sh
 sonaxis_install_packages "${sonaxis_build_packages[@]}" "${sonaxis_test_packages[@]}"
