@@ -126,8 +126,16 @@ def main():
                                stderr=open(os.path.join(work, "stderr"), "w"))
     recorder = None
     try:
-        app = wait_for(lambda: application(program.pid), 20, 0.2)
+        # Generous: under the sanitizers on a loaded machine GTK and the bridge start slowly.
+        app = wait_for(lambda: application(program.pid) or program.poll() is not None, 60, 0.2)
+        if app is True:
+            app = None
         if not check(app is not None, "the window's application appears in the accessibility tree"):
+            print("program %s; its standard error:" %
+                  ("still runs" if program.poll() is None else "exited with %s" % program.returncode),
+                  file=sys.stderr)
+            with open(os.path.join(work, "stderr")) as err:
+                sys.stderr.write(err.read())
             return 1
         check(wait_for(lambda: label_starting(app, "Status:") == "Status: Stopped", 10),
               "the window starts stopped")
@@ -213,8 +221,13 @@ def main():
         if recorder:
             recorder.kill()
         if program.poll() is None:
-            program.kill()
-            program.wait()
+            # The orderly end first: a killed sound start can leave shared locks behind.
+            program.terminate()
+            try:
+                program.wait(10)
+            except subprocess.TimeoutExpired:
+                program.kill()
+                program.wait()
         subprocess.run(["rm", "-rf", work])
     return 1 if failures else 0
 
