@@ -36,7 +36,9 @@ sonaxis_sound_start
 trap sonaxis_sound_stop EXIT
 
 run_ctest() {
-  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+  # -noreset: the server would otherwise reset whenever its last client leaves, and a test that
+  # connects just then cannot open its window.
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
     ctest --test-dir "$top/$1" --output-on-failure -j"$jobs" --timeout 600 "${@:2}"
 }
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
