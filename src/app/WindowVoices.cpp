@@ -59,6 +59,7 @@ void addVoiceRow(GtkWidget *box, SG_Voice *voice, int index) {
   g_signal_connect(area, "button_press_event", G_CALLBACK(onRowPressed), data);
   main_VoiceInfoFormatter(voice);
   GtkWidget *label = gtk_label_new(main_sTmp);
+  gtk_misc_set_alignment(GTK_MISC(label), 0, 0.5);
   if (voice->state == 1) {
     gchar *escaped = g_markup_escape_text(main_sTmp, -1);
     gchar *markup = g_strdup_printf("<u>%s</u>", escaped);
@@ -125,6 +126,8 @@ void main_UpdateGUI_Voices(GtkWidget *container) {
   std::snprintf(header, sizeof header, "View/Mute/Type/Description/Counts (%d,%d) (%d/%d)",
                 points, selectedPoints, voicesWithSelected, voices);
   GtkWidget *label = gtk_label_new(header);
+  // Rows and header start at the left edge, where the scrolled panel shows them first.
+  gtk_misc_set_alignment(GTK_MISC(label), 0, 0.5);
   gtk_box_pack_start(GTK_BOX(panelBox), label, FALSE, FALSE, 0);
   gtk_widget_show(label);
 
