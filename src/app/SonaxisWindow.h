@@ -1,7 +1,8 @@
 // SonaxisWindow: the main window. Built from the UI description "sonaxis2.glade", whose
 // handlers are connected from one table of names and functions; transport, progress and
-// status; the graph area with its views, sliders and keyboard; the message box and the number
-// dialog. Everything here runs on the GUI thread.
+// status; the graph area with its views, sliders and keyboard; the voices panel and the edit
+// commands; About and Preferences; the message box and the number dialog. Everything here
+// runs on the GUI thread.
 #pragma once
 
 #include <gtk/gtk.h>

@@ -1,6 +1,6 @@
 // Commands whose features are built later: the file commands and drag-and-drop, export and
-// the network menu. Each does nothing yet; the handler table already
-// names them, so the UI description is complete and every menu item is connected.
+// the network menu. Each does nothing yet; the handler table already names them, so the UI
+// description is complete and every menu item is connected.
 #include "app/SonaxisWindow.h"
 
 void main_OnDragDataReceived(GtkWidget *, GdkDragContext *, gint, gint, GtkSelectionData *, guint,
