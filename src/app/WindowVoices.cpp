@@ -168,6 +168,9 @@ void main_callback_VoicesView(GtkToggleButton *box, int index) {
   voice->hide = 1;
   SG_VoiceTestLegalSelection();
   if (voice->state == 1) voice->state = 0;
+  // The selection may have moved to another voice: the timer's rebuild shows its underline.
+  // (Only here: ticking runs during every rebuild and must not ask for another one.)
+  SG_GraphHasChanged = 1;
 }
 
 void main_callback_VoicesMute(GtkToggleButton *box, int index) {

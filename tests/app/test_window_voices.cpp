@@ -181,8 +181,9 @@ TEST_F(VoicesTest, UntickingViewOfTheSelectedVoiceHidesItAndMovesTheSelection) {
   EXPECT_EQ(Selected(Graph()), 0) << "a hidden voice keeps no selected point";
   EXPECT_EQ(SG_DataHasChanged, 0) << "hiding does not reload the engine";
   EXPECT_EQ(BB_VoiceCount, 2);
-  // The timer's rebuild shows the new underline.
-  main_UpdateGUI_Voices(main_vboxVoices);
+  // The timer's rebuild, within four ticks, shows the new underline; and only once.
+  for (int i = 0; i < 4; ++i) main_UpdateGUI();
+  EXPECT_EQ(SG_GraphHasChanged, 0) << "a rebuild does not ask for another";
   panel = ReadPanel();
   EXPECT_EQ(panel.rows[1].markup, "<u>" + panel.rows[1].text + "</u>");
   EXPECT_FALSE(panel.rows[0].view);
