@@ -197,7 +197,8 @@ void main_callback_VoicesMute(GtkToggleButton *box, int index);
 // A press on a row's text selects the voice; the right button also opens its properties. FALSE.
 gboolean main_callback_VoicesProperties(GtkWidget *area, GdkEventButton *event, int index);
 // The Voice Properties dialog for `voice`, or for a new voice when null: GTK_RESPONSE_OK when
-// accepted, GTK_RESPONSE_NO when the voice was deleted, else 0.
+// accepted, GTK_RESPONSE_NO after Delete Voice (which deletes the voice shown, if it exists
+// yet), else 0.
 int main_VoicePropertiesDialog(GtkWidget *graph, SG_Voice *voice);
 // Deletes the selected voice (never the only one), after an undo snapshot.
 void main_DeleteSelectedVoice(GtkWidget *graph);
