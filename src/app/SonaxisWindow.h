@@ -1,7 +1,8 @@
 // SonaxisWindow: the main window. Built from the UI description "sonaxis2.glade", whose
 // handlers are connected from one table of names and functions; transport, progress and
-// status; the graph area with its views, sliders and keyboard; the message box and the number
-// dialog. Everything here runs on the GUI thread.
+// status; the graph area with its views, sliders and keyboard; the voices panel and the edit
+// commands; About and Preferences; the message box and the number dialog. Everything here
+// runs on the GUI thread.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -177,6 +178,89 @@ void main_slider_XY_handler(float dy, float dx);
 // A new schedule of `voices` default voices, one pass, named untitled.sonaxis.
 void main_NewGraph(int voices);
 
+// ---- Voices panel and voice commands -----------------------------------------------------
+// The panel beside the graph: a header with the counts, then one row per voice (view box, mute
+// box, the voice's text; the selected voice's text underlined). Row i is voice i of the list
+// and engine voice i.
+
+// Throws the panel away and builds it again inside `container` from the graph.
+void main_UpdateGUI_Voices(GtkWidget *container);
+// Puts the row text of `voice` ("0 [Binaural Beat] Voice 0 (1,0)") into main_sTmp; empty for
+// no voice.
+void main_VoiceInfoFormatter(SG_Voice *voice);
+// The voice at position `index` of the list (0 is the first), or null past the end.
+SG_Voice *main_VoiceGetIndex(int index);
+// A row's view box: unticked hides the voice from the graph (it still sounds).
+void main_callback_VoicesView(GtkToggleButton *box, int index);
+// A row's mute box: ticked silences the voice in the engine at once.
+void main_callback_VoicesMute(GtkToggleButton *box, int index);
+// A press on a row's text selects the voice; the right button also opens its properties. FALSE.
+gboolean main_callback_VoicesProperties(GtkWidget *area, GdkEventButton *event, int index);
+// The Voice Properties dialog for `voice`, or for a new voice when null: GTK_RESPONSE_OK when
+// accepted, GTK_RESPONSE_NO after Delete Voice (which deletes the voice shown, if it exists
+// yet), else 0.
+int main_VoicePropertiesDialog(GtkWidget *graph, SG_Voice *voice);
+// Deletes the selected voice (never the only one), after an undo snapshot.
+void main_DeleteSelectedVoice(GtkWidget *graph);
+// Appends a copy of the selected voice, after an undo snapshot.
+void main_DuplicateSelectedVoice(void);
+// Appends a copy of every voice, after an undo snapshot (one undo removes the copies).
+void main_DuplicateAllVoices(void);
+
+// ---- Edit commands ------------------------------------------------------------------------
+// Each takes an undo snapshot before it changes the graph. Those that ask for a number start
+// their dialog from the last number entered for them (while the program runs).
+
+// Rounds one value of the selected points: asks which value, then to what fraction.
+void main_RoundValues(void);
+// Spreads the selection around the first selected point to the points within a distance.
+void main_SelectProximity_SinglePoint(void);
+// Selects every point that has another one within a distance.
+void main_SelectProximity_All(void);
+// Selects the points lasting longer (positive threshold) or shorter (negative) than asked.
+void main_SelectDuration(void);
+// Cuts or lengthens the schedule to the end time asked for.
+void main_TruncateSchedule(void);
+// Selects the point after each selected point, optionally deselecting the one it came from.
+void main_SelectNeighbor(void);
+// Selects every n-th point of each visible voice.
+void main_SelectInterval(void);
+// Adds random seconds within the range asked for to the selected points' durations.
+void main_AddRandomToDataPoints_time(GtkWidget *graph);
+// Adds random heights within the range asked for to the selected points.
+void main_AddRandomToDataPoints_Y(GtkWidget *graph);
+// Multiplies the selected points' heights by the factor asked for.
+void main_ScaleDatPoints_Y(GtkWidget *graph);
+// Multiplies the selected points' durations by the factor asked for.
+void main_ScaleDataPoints_Time(GtkWidget *graph);
+// Turns the selected points upside down in the current view.
+void main_InvertY(void);
+// Mirrors the selected voice in time.
+void main_ReverseVoice(void);
+// Pastes the clipboard behind the end of the schedule.
+void main_PasteAtEnd(void);
+// Selects the first point of every visible voice.
+void main_SelectFirstDPs(void);
+// Selects the last point of every visible voice.
+void main_SelectLastDPs(void);
+// Leaves every voice with its first point only.
+void main_ClearDataPointsInVoices(void);
+// Leaves `voice` with its first point only (which keeps its own duration); the selection is
+// empty afterwards. Nothing for null.
+void main_ClearDataPointsInVoice(SG_Voice *voice);
+
+// ---- About and preferences ----------------------------------------------------------------
+
+// Shows the About box, or brings the one already open to the front.
+void main_AboutDialogBox(void);
+// The About box's link handler: opens the project's web page, whatever link was clicked.
+void main_activate_url(GtkAboutDialog *about, const char *link, void *data);
+// Opens a web address with the desktop's default handler; 1 when it was handed over. Tests
+// replace it to see what would be opened.
+extern int (*main_OpenUriFunc)(const char *uri);
+// The Preferences command: asks for one number, refusing pi; changes nothing.
+int main_Preferences(void);
+
 // ---- Message box and number dialog --------------------------------------------------------
 
 // Shows `message` literally (type 0 info .. 3 error; buttons 1 OK, 4 Yes/No); 1 for OK, Yes,
@@ -186,11 +270,9 @@ int main_MessageDialogBox(const char *message, int type, int buttons);
 double main_AskUserForNumberDialog(const char *title, const char *prompt, double *value);
 
 // ---- Commands that arrive with later features ---------------------------------------------
-// The voices panel, its voice commands, the edit commands with their number dialogs, the file
-// commands, export, preferences, About and the network menu. Until they are built each
-// of these does nothing, so the handler table can already name them.
+// The file commands, export and the network menu. Until they are built each of these does
+// nothing, so the handler table can already name them.
 
-void main_UpdateGUI_Voices(GtkWidget *container);
 void main_OnDragDataReceived(GtkWidget *widget, GdkDragContext *context, gint x, gint y,
                              GtkSelectionData *data, guint info, guint time, gpointer user);
 void main_OpenFile(int merge);
@@ -200,28 +282,5 @@ void main_on_edit_activate(void);
 int main_SetScheduleInfo(int fill);
 void main_on_export_audio_to_file_activate(void);
 void main_on_export_mp3_activate(void);
-int main_Preferences(void);
-void main_PasteAtEnd(void);
-void main_ClearDataPointsInVoices(void);
-void main_SelectFirstDPs(void);
-void main_SelectLastDPs(void);
-void main_SelectNeighbor(void);
-void main_SelectInterval(void);
-void main_SelectProximity_SinglePoint(void);
-void main_SelectProximity_All(void);
-void main_SelectDuration(void);
-void main_ScaleDatPoints_Y(GtkWidget *graph);
-void main_ScaleDataPoints_Time(GtkWidget *graph);
-void main_AddRandomToDataPoints_time(GtkWidget *graph);
-void main_AddRandomToDataPoints_Y(GtkWidget *graph);
-void main_RoundValues(void);
-void main_InvertY(void);
-void main_TruncateSchedule(void);
-void main_ReverseVoice(void);
-void main_DuplicateSelectedVoice(void);
-void main_DuplicateAllVoices(void);
-void main_DeleteSelectedVoice(GtkWidget *graph);
-void main_VoicePropertiesDialog(GtkWidget *graph, SG_Voice *voice);
 void main_RadozedOru_JoinFriend(void);
 void main_RadozedOru_StopStart(GtkWidget *menuItem);
-void main_AboutDialogBox(void);

@@ -173,6 +173,21 @@ void SG_DrawGrid(GtkWidget *graph, double max, const char *unit);
 // Draws the red play-position line.
 void SG_DrawCurrentPointInGraph(GtkWidget *graph);
 
+// ---- Dialogs ------------------------------------------------------------------------------
+
+// Runs one of the module's modal dialogs and returns its response; tests replace it to answer
+// for the user.
+extern gint (*SG_DialogRunFunc)(GtkDialog *dialog);
+// Shows the numbers of one point (its `parent` set) or of the selection (a template with
+// `parent` NULL and -1 where the selected points differ) for editing. Accepted: 1, the five
+// values rewritten from the entries (an empty entry: -1 for the selection, the point's own
+// value for one point; volumes at most 1; a point's duration at least 0) and both change flags
+// set. Otherwise 0 with `subject` untouched; 0 without a dialog for NULL or when no point is
+// selected. `graph`'s allocated size gives the time and height readouts.
+int SG_DataPointPropertiesDialog(GtkWidget *graph, SG_DataPoint *subject);
+// Asks a yes/no question: 1 when accepted, else 0.
+int SG_MessageBox(const char *text);
+
 // ==== Editing: pointer, selection, editing operations, clipboard ============================
 // (Section kept by the editing code; declarations above belong to the model and drawing.)
 
@@ -180,7 +195,7 @@ void SG_DrawCurrentPointInGraph(GtkWidget *graph);
 
 // The properties dialog the right button opens on one point or on a template of the selection
 // (parent NULL, -1 for values that differ); answers 1 when the user accepted. Replaceable by
-// the window and by tests; the default shows nothing and answers 0 (cancel).
+// tests; SG_DataPointPropertiesDialog unless replaced.
 extern int (*SG_DataPointPropertiesDialogFunc)(GtkWidget *graph, SG_DataPoint *subject);
 
 // Left: select, grab or start a rubber band (double click inserts); middle: delete; right:

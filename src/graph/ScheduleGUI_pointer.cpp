@@ -10,9 +10,6 @@
 
 namespace {
 
-// No window, no dialog: the right button then changes nothing.
-int no_properties_dialog(GtkWidget *, SG_DataPoint *) { return 0; }
-
 // A point is under the pointer when it lies strictly within this many pixels on both axes.
 constexpr double kHitRadius = 6.0;
 
@@ -295,7 +292,7 @@ void press_right(GtkWidget *graph, GdkEventButton *event) {
 }  // namespace
 
 int (*SG_DataPointPropertiesDialogFunc)(GtkWidget *graph, SG_DataPoint *subject) =
-    no_properties_dialog;
+    SG_DataPointPropertiesDialog;
 
 SG_DataPoint *SG_TestXYForDataPoint(double x, double y, int width) {
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {

@@ -104,9 +104,14 @@ class EditTest : public graphtest::GraphAreaTest {
     if (HasFatalFailure()) return;
     Open(kW, kH);
     savedDialog_ = SG_DataPointPropertiesDialogFunc;
+    savedRun_ = SG_DialogRunFunc;
+    // A right click reaches the real properties dialog: unless a test answers it, it is
+    // cancelled at once instead of waiting for a user.
+    SG_DialogRunFunc = [](GtkDialog *) { return gint(GTK_RESPONSE_REJECT); };
   }
   void TearDown() override {
     SG_DataPointPropertiesDialogFunc = savedDialog_;
+    SG_DialogRunFunc = savedRun_;
     GraphAreaTest::TearDown();
   }
 
@@ -184,6 +189,7 @@ class EditTest : public graphtest::GraphAreaTest {
   }
 
   int (*savedDialog_)(GtkWidget *, SG_DataPoint *) = nullptr;
+  gint (*savedRun_)(GtkDialog *) = nullptr;
 };
 
 }  // namespace edittest

@@ -555,12 +555,20 @@ TEST_F(PointerTest, RightClickOnEmptySpaceEditsTheSelectionThroughATemplate) {
   EXPECT_CONSISTENT();
 }
 
-TEST_F(PointerTest, DefaultDialogAnswersCancel) {
+TEST_F(PointerTest, TheRealDialogCancelledChangesNothing) {
   SG_Voice *v = AddVoice({{10, 4, 0.5, 0.5, 100, 1}, {10, 6, 0.5, 0.5, 100, 1}});
   Show(SG_GRAPHTYPE_BEATFREQ);
+  static int runs;
+  runs = 0;
+  SG_DialogRunFunc = [](GtkDialog *) {
+    ++runs;
+    return gint(GTK_RESPONSE_REJECT);
+  };
   Press(3, 500, 290);
+  EXPECT_EQ(runs, 1) << "the right button opens the properties dialog";
   EXPECT_EQ(Durations(v), (std::vector<double>{10, 10}));
   EXPECT_EQ(SG_UndoRedo.DPdata, nullptr);
+  EXPECT_EQ(SG_DataHasChanged, 0);
 }
 
 TEST_F(PointerTest, MoveKeepsTheSelectionsShapeAtTheEdges) {
