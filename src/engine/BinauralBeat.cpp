@@ -4,12 +4,23 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if SONAXIS_VECTOR_SINE
+#include <immintrin.h>
+
+// glibc's vector sines (libmvec), under their vector-function ABI names: 2 lanes with SSE2,
+// 4 with AVX2, 8 with AVX-512. A few units in the last place from the scalar sin; a frame
+// changes only where a product of the sine lies within about 1e-12 of an integer.
+extern "C" __m128d _ZGVbN2v_sin(__m128d x);
+extern "C" __m256d _ZGVdN4v_sin(__m256d x);
+extern "C" __m512d _ZGVeN8v_sin(__m512d x);
 #endif
 
 // ---- Globals ------------------------------------------------------------------------------
@@ -240,6 +251,74 @@ void BB_CleanupVoices() {
 
 namespace {
 
+constexpr int kRun = BB_UPDATEPERIOD_SAMPLES;  // the longest run of frames with one update
+
+// The sines of a tone's run: phases[0..n) are the left channel's, phases[kRun..kRun+n) the
+// right's; `n` is a multiple of the lanes. Null is the scalar sin, frame by frame.
+using SineRun = void (*)(const double *phases, double *sines, int n);
+
+#if SONAXIS_VECTOR_SINE
+// Each helper alone is compiled for its instruction set, so the engine runs on any x86-64;
+// they only move numbers, so the mix keeps its arithmetic whatever the helpers' target.
+void sinesSse2(const double *phases, double *sines, int n) {
+  for (int i = 0; i < n; i += 2) {
+    _mm_storeu_pd(sines + i, _ZGVbN2v_sin(_mm_loadu_pd(phases + i)));
+    _mm_storeu_pd(sines + kRun + i, _ZGVbN2v_sin(_mm_loadu_pd(phases + kRun + i)));
+  }
+}
+
+__attribute__((target("avx2"))) void sinesAvx2(const double *phases, double *sines, int n) {
+  for (int i = 0; i < n; i += 4) {
+    _mm256_storeu_pd(sines + i, _ZGVdN4v_sin(_mm256_loadu_pd(phases + i)));
+    _mm256_storeu_pd(sines + kRun + i, _ZGVdN4v_sin(_mm256_loadu_pd(phases + kRun + i)));
+  }
+}
+
+__attribute__((target("avx512f"))) void sinesAvx512(const double *phases, double *sines, int n) {
+  for (int i = 0; i < n; i += 8) {
+    _mm512_storeu_pd(sines + i, _ZGVeN8v_sin(_mm512_loadu_pd(phases + i)));
+    _mm512_storeu_pd(sines + kRun + i, _ZGVeN8v_sin(_mm512_loadu_pd(phases + kRun + i)));
+  }
+}
+#endif
+
+// The widest vector sine this processor runs, in lanes; 1 without one.
+int widestSineLanes() {
+#if SONAXIS_VECTOR_SINE
+  __builtin_cpu_init();  // also valid before other static constructors have run
+  if (__builtin_cpu_supports("avx512f")) return 8;
+  if (__builtin_cpu_supports("avx2")) return 4;
+  return 2;  // every x86-64 processor has SSE2
+#else
+  return 1;
+#endif
+}
+
+SineRun sineRunFor(int lanes) {
+#if SONAXIS_VECTOR_SINE
+  switch (lanes) {
+    case 8: return sinesAvx512;
+    case 4: return sinesAvx2;
+    case 2: return sinesSse2;
+    default: break;
+  }
+#endif
+  (void)lanes;
+  return nullptr;
+}
+
+// The sine at start-up: the widest vector sine unless SONAXIS_SCALAR_SINE=1 (any value but
+// empty or 0) asks for the scalar sin, to compare the two.
+int startUpSineLanes() {
+  const char *scalar = std::getenv("SONAXIS_SCALAR_SINE");
+  if (scalar && *scalar && std::strcmp(scalar, "0") != 0) return 1;
+  return widestSineLanes();
+}
+
+// Lanes of the sine the generator uses, read once per block. Chosen during static
+// initialisation; a block rendered before that (none is) would use the scalar sin.
+std::atomic<int> sineLanes{startUpSineLanes()};
+
 // Frames to the next parameter update. Starts at 1 so the first frame after program start is
 // an update frame, and is never reset: every consumer continues the same 16-frame rhythm. Only
 // the one thread driving the generator touches it; atomic because that thread changes.
@@ -340,12 +419,87 @@ struct Mix {
   double lr[2 * BB_UPDATEPERIOD_SAMPLES];  // left and right sums, frame after frame
 };
 
+// How a block evaluates the sines: `run` null for the scalar sin.
+struct Sines {
+  SineRun run;
+  int lanes;
+};
+
+// The tone of renderTone with the sines of the whole run evaluated at once. The phase walk is
+// the same sequence of additions and wraps, so every phase is bit for bit the scalar path's;
+// the noise's serial chain runs in the same loop, beside the walk's.
+template <bool kNoise>
+void renderToneVector(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(int),
+                      BB_VoiceRecord *noise, uint32_t &mcgn, uint32_t &srgn, Sines sines) {
+  double phases[2 * kRun], values[2 * kRun];
+  int32_t noiseL[kRun], noiseR[kRun];
+  double phaseL = v.phase_left, phaseR = v.phase_right;
+  const double incL = v.phase_inc_left, incR = v.phase_inc_right;
+  int32_t nl = 0, nr = 0;
+  uint32_t mc = mcgn, sr = srgn;
+  if (kNoise) {
+    nl = noise->noise_left;
+    nr = noise->noise_right;
+  }
+  for (int f = 0; f < run; ++f) {
+    phaseL += incL;
+    if (phaseL >= BB_TWO_PI) phaseL -= BB_TWO_PI;
+    phaseR += incR;
+    if (phaseR >= BB_TWO_PI) phaseR -= BB_TWO_PI;
+    phases[f] = phaseL;
+    phases[kRun + f] = phaseR;
+    if (kNoise) {
+      nl = (31 * nl + (static_cast<int32_t>(nextRand(mc, sr)) >> 15)) >> 5;
+      nr = (31 * nr + (static_cast<int32_t>(nextRand(mc, sr)) >> 15)) >> 5;
+      noiseL[f] = nl;
+      noiseR[f] = nr;
+    }
+  }
+  // A short run fills the last vector with phases whose sines are not used.
+  const int n = (run + sines.lanes - 1) / sines.lanes * sines.lanes;
+  for (int f = run; f < n; ++f) phases[f] = phases[kRun + f] = 0.0;
+  sines.run(phases, values, n);
+
+  // The same products and the same order of additions as the scalar path.
+  const double volL = v.cur_volume_left, volR = v.cur_volume_right;
+  const double noiseVolL = kNoise ? noise->cur_volume_left : 0.0;
+  const double noiseVolR = kNoise ? noise->cur_volume_right : 0.0;
+  for (int f = 0; f < run; ++f) {
+    m.lr[2 * f] += values[f] * BB_SIN_SCALER * volL;
+    m.lr[2 * f + 1] += values[kRun + f] * BB_SIN_SCALER * volR;
+    if (kNoise) {
+      m.lr[2 * f] += noiseL[f] * noiseVolL;
+      m.lr[2 * f + 1] += noiseR[f] * noiseVolR;
+    }
+  }
+  if (hook) {
+    for (int f = 0; f < run; ++f) {
+      if (++v.userfunc_counter >= v.userfunc_period) {
+        v.userfunc_counter = 0;
+        hook(vi);
+      }
+    }
+  }
+  v.phase_left = phaseL;
+  v.phase_right = phaseR;
+  if (kNoise) {
+    noise->noise_left = nl;
+    noise->noise_right = nr;
+    mcgn = mc;
+    srgn = sr;
+  }
+}
+
 // A tone. With `kNoise` it also renders `noise`, the only noise voice, when that directly
 // follows the tone: in one loop the noise's serial chain of random numbers runs in the shadow
 // of the sines. The tone's sums still come first in every frame.
 template <bool kNoise>
 void renderTone(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(int),
-                BB_VoiceRecord *noise, uint32_t &mcgn, uint32_t &srgn) {
+                BB_VoiceRecord *noise, uint32_t &mcgn, uint32_t &srgn, Sines sines) {
+  if (sines.run) {
+    renderToneVector<kNoise>(v, vi, run, m, hook, noise, mcgn, srgn, sines);
+    return;
+  }
   double phaseL = v.phase_left, phaseR = v.phase_right;
   const double incL = v.phase_inc_left, incR = v.phase_inc_right;
   const double volL = v.cur_volume_left, volR = v.cur_volume_right;
@@ -460,7 +614,8 @@ void writeFrames(int16_t *out, const Mix &m, int run, double gainL, double gainR
 // paused); with `update` the first frame is an update frame. `completed` tells whether that
 // frame ended the last pass; with `stopAtEnd` the run then ends there. Returns the frames
 // rendered.
-int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd, bool &completed) {
+int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd, bool &completed,
+                 Sines sines) {
   BlockState b{BB_Voice, BB_VoiceCount, BB_UserFunc, 0};
   BB_InCriticalLoopFlag.store(1, kRelaxed);
 
@@ -501,10 +656,10 @@ int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd, bool &compl
         int next = i + 1;
         while (next < b.count && !voiceActive[next]) ++next;
         if (noiseVoices == 1 && next < b.count && b.voices[next].type == BB_VOICETYPE_PINKNOISE) {
-          renderTone<true>(v, i, run, m, b.hook, &b.voices[next], mcgn, srgn);
+          renderTone<true>(v, i, run, m, b.hook, &b.voices[next], mcgn, srgn, sines);
           i = next;
         } else {
-          renderTone<false>(v, i, run, m, b.hook, nullptr, mcgn, srgn);
+          renderTone<false>(v, i, run, m, b.hook, nullptr, mcgn, srgn, sines);
         }
         break;
       }
@@ -547,6 +702,8 @@ int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd, bool &compl
 int generate(int16_t *out, int frames, bool stopAtEnd) {
   std::unique_lock<std::mutex> lock(BB_VoiceMutex, std::try_to_lock);
   int countdown = updateCountdown.load(kRelaxed);
+  const int lanes = sineLanes.load(kRelaxed);
+  const Sines sines{sineRunFor(lanes), lanes};
   int done = 0;
   while (done < frames) {
     const bool update = countdown == 1;
@@ -556,7 +713,7 @@ int generate(int16_t *out, int frames, bool stopAtEnd) {
                       BB_Voice && BB_VoiceCount > 0;
     bool completed = false;
     if (live) {
-      run = renderVoices(out + 2 * done, run, update, stopAtEnd, completed);
+      run = renderVoices(out + 2 * done, run, update, stopAtEnd, completed, sines);
     } else {
       // Paused, empty, or the voices are being replaced: silence, but time goes on.
       std::memset(out + 2 * done, 0, sizeof(int16_t) * 2 * run);
@@ -571,6 +728,15 @@ int generate(int16_t *out, int frames, bool stopAtEnd) {
 }
 
 }  // namespace
+
+int BB_SineLanes() { return sineLanes.load(kRelaxed) > 1 ? sineLanes.load(kRelaxed) : 1; }
+
+int BB_SelectSineLanes(int lanes) {
+  const int widest = widestSineLanes();
+  if (lanes == 0) lanes = widest;
+  if (lanes == 1 || (lanes <= widest && sineRunFor(lanes))) sineLanes.store(lanes, kRelaxed);
+  return BB_SineLanes();
+}
 
 void BB_MainLoop(void *buffer, int byteCount) {
   if (byteCount < 4) return;
