@@ -2,6 +2,7 @@
 // the WAV stream writer.
 #include "engine/BinauralBeat.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -84,6 +85,10 @@ std::unique_ptr<Entries[]> entryStore;
 // The generator's per-voice scratch, sized with the voices so that it allocates nothing.
 std::unique_ptr<unsigned char[]> voiceActive;  // the voice renders in this run
 std::unique_ptr<uint32_t[]> noiseDraws;        // 2 x 16 random numbers per voice
+// Per voice, a run's left and right phases and its left and right contributions to the mix,
+// 16 frames each: with a vector sine the generator can mix a frame again with the scalar sin.
+constexpr int kScratchPerVoice = 4 * BB_UPDATEPERIOD_SAMPLES;
+std::unique_ptr<double[]> voiceScratch;
 
 bool voiceExists(int voice) { return BB_Voice && voice >= 0 && voice < BB_VoiceCount; }
 
@@ -94,6 +99,7 @@ void freeVoices() {
   voiceStore.reset();
   voiceActive.reset();
   noiseDraws.reset();
+  voiceScratch.reset();
 }
 
 void rewindCursors() {
@@ -130,7 +136,8 @@ int BB_InitVoices(int count) {
   auto entries = allocateZeroed<Entries>(n);
   auto active = allocateZeroed<unsigned char>(n);
   auto draws = allocateZeroed<uint32_t>(n * 2 * BB_UPDATEPERIOD_SAMPLES);
-  if (!voices || !entries || !active || !draws) {
+  auto scratch = allocateZeroed<double>(n * kScratchPerVoice);
+  if (!voices || !entries || !active || !draws || !scratch) {
     errorLine(__LINE__, "Out of memory for voices:", count);
     return 0;
   }
@@ -142,6 +149,7 @@ int BB_InitVoices(int count) {
   entryStore = std::move(entries);
   voiceActive = std::move(active);
   noiseDraws = std::move(draws);
+  voiceScratch = std::move(scratch);
   BB_Voice = voiceStore.get();
   BB_VoiceCount = count;
   return 1;
@@ -417,7 +425,22 @@ void updateVoice(int vi, uint32_t &pos, bool muted, bool manual, BlockState &b) 
 // mixing frame by frame (and much faster: each voice's state stays in registers).
 struct Mix {
   double lr[2 * BB_UPDATEPERIOD_SAMPLES];  // left and right sums, frame after frame
+  // With a vector sine, where each voice keeps its phases and contributions (voiceScratch);
+  // null on the scalar path.
+  double *scratch;
 };
+
+// The scratch of voice `vi`: phases at [0, 32), contributions at [32, 64), left then right.
+double *phasesOf(const Mix &m, int vi) { return m.scratch + vi * kScratchPerVoice; }
+double *keptOf(const Mix &m, int vi) {
+  return m.scratch ? m.scratch + vi * kScratchPerVoice + 2 * kRun : nullptr;
+}
+
+// Adds one contribution to the mix and, with a vector sine, keeps it for a second mix.
+inline void addTo(Mix &m, double *kept, int at, double x) {
+  m.lr[at] += x;
+  if (kept) kept[at] = x;
+}
 
 // How a block evaluates the sines: `run` null for the scalar sin.
 struct Sines {
@@ -430,8 +453,10 @@ struct Sines {
 // the noise's serial chain runs in the same loop, beside the walk's.
 template <bool kNoise>
 void renderToneVector(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(int),
-                      BB_VoiceRecord *noise, uint32_t &mcgn, uint32_t &srgn, Sines sines) {
-  double phases[2 * kRun], values[2 * kRun];
+                      BB_VoiceRecord *noise, int ni, uint32_t &mcgn, uint32_t &srgn,
+                      Sines sines) {
+  double *phases = phasesOf(m, vi);
+  double values[2 * kRun];
   int32_t noiseL[kRun], noiseR[kRun];
   double phaseL = v.phase_left, phaseR = v.phase_right;
   const double incL = v.phase_inc_left, incR = v.phase_inc_right;
@@ -464,12 +489,14 @@ void renderToneVector(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(i
   const double volL = v.cur_volume_left, volR = v.cur_volume_right;
   const double noiseVolL = kNoise ? noise->cur_volume_left : 0.0;
   const double noiseVolR = kNoise ? noise->cur_volume_right : 0.0;
+  double *kept = keptOf(m, vi);
+  double *noiseKept = kNoise ? keptOf(m, ni) : nullptr;
   for (int f = 0; f < run; ++f) {
-    m.lr[2 * f] += values[f] * BB_SIN_SCALER * volL;
-    m.lr[2 * f + 1] += values[kRun + f] * BB_SIN_SCALER * volR;
+    addTo(m, kept, 2 * f, values[f] * BB_SIN_SCALER * volL);
+    addTo(m, kept, 2 * f + 1, values[kRun + f] * BB_SIN_SCALER * volR);
     if (kNoise) {
-      m.lr[2 * f] += noiseL[f] * noiseVolL;
-      m.lr[2 * f + 1] += noiseR[f] * noiseVolR;
+      addTo(m, noiseKept, 2 * f, noiseL[f] * noiseVolL);
+      addTo(m, noiseKept, 2 * f + 1, noiseR[f] * noiseVolR);
     }
   }
   if (hook) {
@@ -495,9 +522,9 @@ void renderToneVector(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(i
 // of the sines. The tone's sums still come first in every frame.
 template <bool kNoise>
 void renderTone(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(int),
-                BB_VoiceRecord *noise, uint32_t &mcgn, uint32_t &srgn, Sines sines) {
+                BB_VoiceRecord *noise, int ni, uint32_t &mcgn, uint32_t &srgn, Sines sines) {
   if (sines.run) {
-    renderToneVector<kNoise>(v, vi, run, m, hook, noise, mcgn, srgn, sines);
+    renderToneVector<kNoise>(v, vi, run, m, hook, noise, ni, mcgn, srgn, sines);
     return;
   }
   double phaseL = v.phase_left, phaseR = v.phase_right;
@@ -542,7 +569,8 @@ void renderTone(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(int),
 
 // A noise voice; `draws(f)` gives its two random numbers for frame f.
 template <typename Draws>
-void renderNoise(BB_VoiceRecord &v, int run, Mix &m, Draws draws) {
+void renderNoise(BB_VoiceRecord &v, int vi, int run, Mix &m, Draws draws) {
+  double *kept = keptOf(m, vi);
   int32_t nl = v.noise_left, nr = v.noise_right;
   const double volL = v.cur_volume_left, volR = v.cur_volume_right;
   for (int f = 0; f < run; ++f) {
@@ -550,8 +578,8 @@ void renderNoise(BB_VoiceRecord &v, int run, Mix &m, Draws draws) {
     // One-pole low-pass: 31/32 of the old value plus 1/32 of white noise in -65536..65535.
     nl = (31 * nl + (static_cast<int32_t>(r1) >> 15)) >> 5;
     nr = (31 * nr + (static_cast<int32_t>(r2) >> 15)) >> 5;
-    m.lr[2 * f] += nl * volL;
-    m.lr[2 * f + 1] += nr * volR;
+    addTo(m, kept, 2 * f, nl * volL);
+    addTo(m, kept, 2 * f + 1, nr * volR);
   }
   v.noise_left = nl;
   v.noise_right = nr;
@@ -560,14 +588,19 @@ void renderNoise(BB_VoiceRecord &v, int run, Mix &m, Draws draws) {
 // A file that reaches its end restarts at the schedule position `pos`. That is the position
 // after the run's first frame; in an update run the first frame never reaches the end (the
 // update has just placed `pcm_pos` inside the file), so `pos` serves every frame.
-void renderAudioFile(BB_VoiceRecord &v, int run, uint32_t pos, Mix &m) {
-  if (!v.pcm_data || v.pcm_count == 0) return;
+void renderAudioFile(BB_VoiceRecord &v, int vi, int run, uint32_t pos, Mix &m) {
+  double *kept = keptOf(m, vi);
+  if (!v.pcm_data || v.pcm_count == 0) {
+    // Silent, which a second mix must know as well.
+    if (kept) std::fill(kept, kept + 2 * run, 0.0);
+    return;
+  }
   for (int f = 0; f < run; ++f) {
     if (v.pcm_pos >= v.pcm_count) v.pcm_pos = pos % v.pcm_count;
     const uint32_t frame = static_cast<uint32_t>(v.pcm_data[v.pcm_pos++]);
     // The file's samples are used at their own scale.
-    m.lr[2 * f] += static_cast<int16_t>(frame >> 16) * v.cur_volume_left;
-    m.lr[2 * f + 1] += static_cast<int16_t>(frame & 0xFFFFu) * v.cur_volume_right;
+    addTo(m, kept, 2 * f, static_cast<int16_t>(frame >> 16) * v.cur_volume_left);
+    addTo(m, kept, 2 * f + 1, static_cast<int16_t>(frame & 0xFFFFu) * v.cur_volume_right);
   }
 }
 
@@ -610,6 +643,47 @@ void writeFrames(int16_t *out, const Mix &m, int run, double gainL, double gainR
 #endif
 }
 
+// How far a mix with vector sines may lie from the scalar sin's: a few units in the last place
+// of each tone's product, far below this.
+constexpr double kNearInteger = 1e-9;
+
+// Whether truncating `x` to 16 bits might go the other way with the scalar sin: it lies within
+// kNearInteger of an integer (of the saturation limits too). Mixes far outside the 16-bit
+// range saturate either way.
+inline bool nearInteger(double x) {
+  x = x > -40000.0 ? x : -40000.0;  // NaN included
+  x = x < 40000.0 ? x : 40000.0;
+  const double frac = std::fabs(x - static_cast<double>(static_cast<int>(x)));
+  return frac < kNearInteger || frac > 1.0 - kNearInteger;
+}
+
+// A vector sine differs from the scalar sin by a few units in the last place, which changes a
+// frame only where its mix lies that close to an integer. That is no rare accident: a tone at
+// volume 1 reaches 16383 exactly at its peak, and tones of whole frequencies meet their peaks
+// again and again. Such frames are mixed again, in voice order, from the kept contributions
+// and the scalar sin of the kept phases, so the output is the scalar path's frame for frame.
+void mixAgainNearIntegers(Mix &m, const BlockState &b, int run) {
+  for (int f = 0; f < run; ++f) {
+    if (!nearInteger(m.lr[2 * f]) && !nearInteger(m.lr[2 * f + 1])) continue;
+    double left = 0.0, right = 0.0;
+    for (int i = 0; i < b.count; ++i) {
+      if (!voiceActive[i]) continue;
+      const BB_VoiceRecord &v = b.voices[i];
+      const double *kept = keptOf(m, i);
+      if (v.type == BB_VOICETYPE_BINAURALBEAT) {
+        const double *phases = phasesOf(m, i);
+        left += std::sin(phases[f]) * BB_SIN_SCALER * v.cur_volume_left;
+        right += std::sin(phases[kRun + f]) * BB_SIN_SCALER * v.cur_volume_right;
+      } else if (v.type == BB_VOICETYPE_PINKNOISE || v.type == BB_VOICETYPE_PCM) {
+        left += kept[2 * f];
+        right += kept[2 * f + 1];
+      }
+    }
+    m.lr[2 * f] = left;
+    m.lr[2 * f + 1] = right;
+  }
+}
+
 // Renders `run` frames with the voices (the caller holds BB_VoiceMutex and the engine is not
 // paused); with `update` the first frame is an update frame. `completed` tells whether that
 // frame ended the last pass; with `stopAtEnd` the run then ends there. Returns the frames
@@ -647,6 +721,7 @@ int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd, bool &compl
   }
 
   Mix m{};
+  m.scratch = sines.run ? voiceScratch.get() : nullptr;
   int noiseRank = 0;
   for (int i = 0; i < b.count; ++i) {
     if (!voiceActive[i]) continue;
@@ -656,30 +731,30 @@ int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd, bool &compl
         int next = i + 1;
         while (next < b.count && !voiceActive[next]) ++next;
         if (noiseVoices == 1 && next < b.count && b.voices[next].type == BB_VOICETYPE_PINKNOISE) {
-          renderTone<true>(v, i, run, m, b.hook, &b.voices[next], mcgn, srgn, sines);
+          renderTone<true>(v, i, run, m, b.hook, &b.voices[next], next, mcgn, srgn, sines);
           i = next;
         } else {
-          renderTone<false>(v, i, run, m, b.hook, nullptr, mcgn, srgn, sines);
+          renderTone<false>(v, i, run, m, b.hook, nullptr, 0, mcgn, srgn, sines);
         }
         break;
       }
       case BB_VOICETYPE_PINKNOISE:
         if (noiseVoices == 1) {
-          renderNoise(v, run, m, [&](int) {
+          renderNoise(v, i, run, m, [&](int) {
             const uint32_t r1 = nextRand(mcgn, srgn);
             return std::pair<uint32_t, uint32_t>(r1, nextRand(mcgn, srgn));
           });
         } else {
           // In frame f the k-th of K noise voices takes the pair at 2 (f K + k).
           const uint32_t *mine = &noiseDraws[2 * noiseRank++];
-          renderNoise(v, run, m, [&](int f) {
+          renderNoise(v, i, run, m, [&](int f) {
             const uint32_t *pair = mine + 2 * noiseVoices * f;
             return std::pair<uint32_t, uint32_t>(pair[0], pair[1]);
           });
         }
         break;
       case BB_VOICETYPE_PCM:
-        renderAudioFile(v, run, pos, m);
+        renderAudioFile(v, i, run, pos, m);
         break;
       default:  // unknown types stay silent
         break;
@@ -687,6 +762,7 @@ int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd, bool &compl
   }
   BB_mcgn.store(mcgn, kRelaxed);
   BB_srgn.store(srgn, kRelaxed);
+  if (m.scratch) mixAgainNearIntegers(m, b, run);
 
   // Read at every run, so the window's changes are heard within 16 frames.
   writeFrames(out, m, run, BB_VolumeOverall_left.load(kRelaxed),
