@@ -261,31 +261,25 @@ namespace {
 
 constexpr int kRun = BB_UPDATEPERIOD_SAMPLES;  // the longest run of frames with one update
 
-// The sines of a tone's run: phases[0..n) are the left channel's, phases[kRun..kRun+n) the
-// right's; `n` is a multiple of the lanes. Null is the scalar sin, frame by frame.
+// The sines of `n` phases, `n` a multiple of the lanes. Null is the scalar sin, frame by frame.
 using SineRun = void (*)(const double *phases, double *sines, int n);
 
 #if SONAXIS_VECTOR_SINE
 // Each helper alone is compiled for its instruction set, so the engine runs on any x86-64;
 // they only move numbers, so the mix keeps its arithmetic whatever the helpers' target.
 void sinesSse2(const double *phases, double *sines, int n) {
-  for (int i = 0; i < n; i += 2) {
-    _mm_storeu_pd(sines + i, _ZGVbN2v_sin(_mm_loadu_pd(phases + i)));
-    _mm_storeu_pd(sines + kRun + i, _ZGVbN2v_sin(_mm_loadu_pd(phases + kRun + i)));
-  }
+  for (int i = 0; i < n; i += 2) _mm_storeu_pd(sines + i, _ZGVbN2v_sin(_mm_loadu_pd(phases + i)));
 }
 
 __attribute__((target("avx2"))) void sinesAvx2(const double *phases, double *sines, int n) {
   for (int i = 0; i < n; i += 4) {
     _mm256_storeu_pd(sines + i, _ZGVdN4v_sin(_mm256_loadu_pd(phases + i)));
-    _mm256_storeu_pd(sines + kRun + i, _ZGVdN4v_sin(_mm256_loadu_pd(phases + kRun + i)));
   }
 }
 
 __attribute__((target("avx512f"))) void sinesAvx512(const double *phases, double *sines, int n) {
   for (int i = 0; i < n; i += 8) {
     _mm512_storeu_pd(sines + i, _ZGVeN8v_sin(_mm512_loadu_pd(phases + i)));
-    _mm512_storeu_pd(sines + kRun + i, _ZGVeN8v_sin(_mm512_loadu_pd(phases + kRun + i)));
   }
 }
 #endif
@@ -430,7 +424,8 @@ struct Mix {
   double *scratch;
 };
 
-// The scratch of voice `vi`: phases at [0, 32), contributions at [32, 64), left then right.
+// The scratch of voice `vi`: phases at [0, 32), contributions at [32, 64), each left, right,
+// left, right, frame after frame.
 double *phasesOf(const Mix &m, int vi) { return m.scratch + vi * kScratchPerVoice; }
 double *keptOf(const Mix &m, int vi) {
   return m.scratch ? m.scratch + vi * kScratchPerVoice + 2 * kRun : nullptr;
@@ -448,16 +443,18 @@ struct Sines {
   int lanes;
 };
 
+#if SONAXIS_VECTOR_SINE
 // The tone of renderTone with the sines of the whole run evaluated at once. The phase walk is
 // the same sequence of additions and wraps, so every phase is bit for bit the scalar path's;
-// the noise's serial chain runs in the same loop, beside the walk's.
+// the noise's serial chain runs in the same loop, beside the walk's. Phases, sines and
+// contributions lie left, right, left, right, as the mix does.
 template <bool kNoise>
 void renderToneVector(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(int),
                       BB_VoiceRecord *noise, int ni, uint32_t &mcgn, uint32_t &srgn,
                       Sines sines) {
   double *phases = phasesOf(m, vi);
   double values[2 * kRun];
-  int32_t noiseL[kRun], noiseR[kRun];
+  int32_t noiseValues[2 * kRun];
   double phaseL = v.phase_left, phaseR = v.phase_right;
   const double incL = v.phase_inc_left, incR = v.phase_inc_right;
   int32_t nl = 0, nr = 0;
@@ -471,33 +468,39 @@ void renderToneVector(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(i
     if (phaseL >= BB_TWO_PI) phaseL -= BB_TWO_PI;
     phaseR += incR;
     if (phaseR >= BB_TWO_PI) phaseR -= BB_TWO_PI;
-    phases[f] = phaseL;
-    phases[kRun + f] = phaseR;
+    phases[2 * f] = phaseL;
+    phases[2 * f + 1] = phaseR;
     if (kNoise) {
       nl = (31 * nl + (static_cast<int32_t>(nextRand(mc, sr)) >> 15)) >> 5;
       nr = (31 * nr + (static_cast<int32_t>(nextRand(mc, sr)) >> 15)) >> 5;
-      noiseL[f] = nl;
-      noiseR[f] = nr;
+      noiseValues[2 * f] = nl;
+      noiseValues[2 * f + 1] = nr;
     }
   }
   // A short run fills the last vector with phases whose sines are not used.
-  const int n = (run + sines.lanes - 1) / sines.lanes * sines.lanes;
-  for (int f = run; f < n; ++f) phases[f] = phases[kRun + f] = 0.0;
+  const int n = (2 * run + sines.lanes - 1) / sines.lanes * sines.lanes;
+  for (int i = 2 * run; i < n; ++i) phases[i] = 0.0;
   sines.run(phases, values, n);
 
-  // The same products and the same order of additions as the scalar path.
-  const double volL = v.cur_volume_left, volR = v.cur_volume_right;
-  const double noiseVolL = kNoise ? noise->cur_volume_left : 0.0;
-  const double noiseVolR = kNoise ? noise->cur_volume_right : 0.0;
+  // Both channels of a frame at once, lane by lane the products and the order of additions of
+  // the scalar path: (sine x 16383) x volume added to the sum, then the noise.
+  const __m128d scaler = _mm_set1_pd(BB_SIN_SCALER);
+  const __m128d volumes = _mm_set_pd(v.cur_volume_right, v.cur_volume_left);
+  const __m128d noiseVolumes =
+      kNoise ? _mm_set_pd(noise->cur_volume_right, noise->cur_volume_left) : _mm_setzero_pd();
   double *kept = keptOf(m, vi);
   double *noiseKept = kNoise ? keptOf(m, ni) : nullptr;
   for (int f = 0; f < run; ++f) {
-    addTo(m, kept, 2 * f, values[f] * BB_SIN_SCALER * volL);
-    addTo(m, kept, 2 * f + 1, values[kRun + f] * BB_SIN_SCALER * volR);
+    const __m128d tone = _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(values + 2 * f), scaler), volumes);
+    __m128d sum = _mm_add_pd(_mm_loadu_pd(m.lr + 2 * f), tone);
+    _mm_storeu_pd(kept + 2 * f, tone);
     if (kNoise) {
-      addTo(m, noiseKept, 2 * f, noiseL[f] * noiseVolL);
-      addTo(m, noiseKept, 2 * f + 1, noiseR[f] * noiseVolR);
+      const __m128i pair = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(noiseValues + 2 * f));
+      const __m128d hiss = _mm_mul_pd(_mm_cvtepi32_pd(pair), noiseVolumes);
+      sum = _mm_add_pd(sum, hiss);
+      _mm_storeu_pd(noiseKept + 2 * f, hiss);
     }
+    _mm_storeu_pd(m.lr + 2 * f, sum);
   }
   if (hook) {
     for (int f = 0; f < run; ++f) {
@@ -516,6 +519,7 @@ void renderToneVector(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(i
     srgn = sr;
   }
 }
+#endif
 
 // A tone. With `kNoise` it also renders `noise`, the only noise voice, when that directly
 // follows the tone: in one loop the noise's serial chain of random numbers runs in the shadow
@@ -523,10 +527,15 @@ void renderToneVector(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(i
 template <bool kNoise>
 void renderTone(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(int),
                 BB_VoiceRecord *noise, int ni, uint32_t &mcgn, uint32_t &srgn, Sines sines) {
+#if SONAXIS_VECTOR_SINE
   if (sines.run) {
     renderToneVector<kNoise>(v, vi, run, m, hook, noise, ni, mcgn, srgn, sines);
     return;
   }
+#else
+  (void)ni;
+  (void)sines;
+#endif
   double phaseL = v.phase_left, phaseR = v.phase_right;
   const double incL = v.phase_inc_left, incR = v.phase_inc_right;
   const double volL = v.cur_volume_left, volR = v.cur_volume_right;
@@ -647,14 +656,34 @@ void writeFrames(int16_t *out, const Mix &m, int run, double gainL, double gainR
 // of each tone's product, far below this.
 constexpr double kNearInteger = 1e-9;
 
+// Adding and taking away 1.5 x 2^52 rounds a double below 2^51 in magnitude to an integer.
+constexpr double kRoundingMagic = 6755399441055744.0;
+
 // Whether truncating `x` to 16 bits might go the other way with the scalar sin: it lies within
-// kNearInteger of an integer (of the saturation limits too). Mixes far outside the 16-bit
-// range saturate either way.
+// kNearInteger of an integer (the saturation limits are integers too). NaN is not near.
 inline bool nearInteger(double x) {
-  x = x > -40000.0 ? x : -40000.0;  // NaN included
-  x = x < 40000.0 ? x : 40000.0;
-  const double frac = std::fabs(x - static_cast<double>(static_cast<int>(x)));
-  return frac < kNearInteger || frac > 1.0 - kNearInteger;
+  const double rounded = (x + kRoundingMagic) - kRoundingMagic;
+  return std::fabs(x - rounded) < kNearInteger;
+}
+
+// Whether any sum of the run is near an integer; this test runs for every frame.
+bool anyNearInteger(const Mix &m, int run) {
+#if defined(__SSE2__)
+  const __m128d magic = _mm_set1_pd(kRoundingMagic), limit = _mm_set1_pd(kNearInteger);
+  const __m128d absolute = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  __m128d any = _mm_setzero_pd();
+  for (int f = 0; f < run; ++f) {
+    const __m128d x = _mm_loadu_pd(m.lr + 2 * f);
+    const __m128d rounded = _mm_sub_pd(_mm_add_pd(x, magic), magic);
+    const __m128d distance = _mm_and_pd(_mm_sub_pd(x, rounded), absolute);
+    any = _mm_or_pd(any, _mm_cmplt_pd(distance, limit));
+  }
+  return _mm_movemask_pd(any) != 0;
+#else
+  bool any = false;
+  for (int f = 0; f < 2 * run; ++f) any |= nearInteger(m.lr[f]);
+  return any;
+#endif
 }
 
 // A vector sine differs from the scalar sin by a few units in the last place, which changes a
@@ -663,6 +692,7 @@ inline bool nearInteger(double x) {
 // again and again. Such frames are mixed again, in voice order, from the kept contributions
 // and the scalar sin of the kept phases, so the output is the scalar path's frame for frame.
 void mixAgainNearIntegers(Mix &m, const BlockState &b, int run) {
+  if (!anyNearInteger(m, run)) return;
   for (int f = 0; f < run; ++f) {
     if (!nearInteger(m.lr[2 * f]) && !nearInteger(m.lr[2 * f + 1])) continue;
     double left = 0.0, right = 0.0;
@@ -672,8 +702,8 @@ void mixAgainNearIntegers(Mix &m, const BlockState &b, int run) {
       const double *kept = keptOf(m, i);
       if (v.type == BB_VOICETYPE_BINAURALBEAT) {
         const double *phases = phasesOf(m, i);
-        left += std::sin(phases[f]) * BB_SIN_SCALER * v.cur_volume_left;
-        right += std::sin(phases[kRun + f]) * BB_SIN_SCALER * v.cur_volume_right;
+        left += std::sin(phases[2 * f]) * BB_SIN_SCALER * v.cur_volume_left;
+        right += std::sin(phases[2 * f + 1]) * BB_SIN_SCALER * v.cur_volume_right;
       } else if (v.type == BB_VOICETYPE_PINKNOISE || v.type == BB_VOICETYPE_PCM) {
         left += kept[2 * f];
         right += kept[2 * f + 1];
