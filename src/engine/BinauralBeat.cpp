@@ -478,7 +478,7 @@ void renderToneVector(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(i
     }
   }
   // A short run fills the last vector with phases whose sines are not used.
-  const int n = (2 * run + sines.lanes - 1) / sines.lanes * sines.lanes;
+  const int n = (2 * run + sines.lanes - 1) & -sines.lanes;  // lanes are a power of two
   for (int i = 2 * run; i < n; ++i) phases[i] = 0.0;
   sines.run(phases, values, n);
 
@@ -624,16 +624,67 @@ inline int16_t toSample(double x) {
 }
 #endif
 
+// How far a mix with vector sines may lie from the scalar sin's: a few units in the last place
+// of each tone's product, far below this.
+constexpr double kNearInteger = 1e-9;
+// Adding and taking away 1.5 x 2^52 rounds a double below 2^51 in magnitude to an integer.
+constexpr double kRoundingMagic = 6755399441055744.0;
+
+// A vector sine differs from the scalar sin by a few units in the last place, which changes a
+// frame only where its mix lies within kNearInteger of an integer (the saturation limits are
+// integers too). That is no rare accident: a tone at volume 1 reaches 16383 exactly at its
+// peak, and tones of whole frequencies meet their peaks again and again. Such a frame is mixed
+// again, in voice order, from the kept contributions and the scalar sin of the kept phases, so
+// the output is the scalar path's frame for frame.
+void mixAgain(Mix &m, const BlockState &b, int f) {
+  double left = 0.0, right = 0.0;
+  for (int i = 0; i < b.count; ++i) {
+    if (!voiceActive[i]) continue;
+    const BB_VoiceRecord &v = b.voices[i];
+    const double *kept = keptOf(m, i);
+    if (v.type == BB_VOICETYPE_BINAURALBEAT) {
+      const double *phases = phasesOf(m, i);
+      left += std::sin(phases[2 * f]) * BB_SIN_SCALER * v.cur_volume_left;
+      right += std::sin(phases[2 * f + 1]) * BB_SIN_SCALER * v.cur_volume_right;
+    } else if (v.type == BB_VOICETYPE_PINKNOISE || v.type == BB_VOICETYPE_PCM) {
+      left += kept[2 * f];
+      right += kept[2 * f + 1];
+    }
+  }
+  m.lr[2 * f] = left;
+  m.lr[2 * f + 1] = right;
+}
+
+#if !defined(__SSE2__)
+inline bool nearInteger(double x) {  // NaN is not near
+  const double rounded = (x + kRoundingMagic) - kRoundingMagic;
+  return std::fabs(x - rounded) < kNearInteger;
+}
+#endif
+
 // The mix of `run` frames to output frames: each sum truncated to 16 bits (saturating: voices
 // may add up beyond full scale, and a wrapped value is a loud click), times its master gain,
 // truncated again. The gains follow the mix, not the output channel.
-void writeFrames(int16_t *out, const Mix &m, int run, double gainL, double gainR, bool swap) {
+// With vector sines (m.scratch set) a frame near an integer is mixed again first.
+void writeFrames(int16_t *out, Mix &m, const BlockState &b, int run, double gainL, double gainR,
+                 bool swap) {
 #if defined(__SSE2__)
-  // Both channels of a frame at once, without branches: this loop runs for every frame.
+  // Both channels of a frame at once, without branches but the rare one: this loop runs for
+  // every frame.
   const __m128d lo = _mm_set1_pd(-32768.0), hi = _mm_set1_pd(32767.0);
   const __m128d gains = _mm_set_pd(gainR, gainL);
+  const __m128d magic = _mm_set1_pd(kRoundingMagic), limit = _mm_set1_pd(kNearInteger);
+  const __m128d absolute = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
   for (int f = 0; f < run; ++f) {
     __m128d x = _mm_loadu_pd(m.lr + 2 * f);
+    if (m.scratch) {
+      const __m128d rounded = _mm_sub_pd(_mm_add_pd(x, magic), magic);
+      const __m128d distance = _mm_and_pd(_mm_sub_pd(x, rounded), absolute);
+      if (_mm_movemask_pd(_mm_cmplt_pd(distance, limit))) {  // NaN is not near
+        mixAgain(m, b, f);
+        x = _mm_loadu_pd(m.lr + 2 * f);
+      }
+    }
     x = _mm_min_pd(_mm_max_pd(x, lo), hi);  // NaN (from absurd parameters) becomes -32768
     x = _mm_mul_pd(_mm_cvtepi32_pd(_mm_cvttpd_epi32(x)), gains);
     if (swap) x = _mm_shuffle_pd(x, x, 1);
@@ -644,74 +695,13 @@ void writeFrames(int16_t *out, const Mix &m, int run, double gainL, double gainR
   }
 #else
   for (int f = 0; f < run; ++f) {
+    if (m.scratch && (nearInteger(m.lr[2 * f]) || nearInteger(m.lr[2 * f + 1]))) mixAgain(m, b, f);
     const int16_t l = toSample(m.lr[2 * f]);
     const int16_t r = toSample(m.lr[2 * f + 1]);
     out[2 * f] = swap ? toSample(r * gainR) : toSample(l * gainL);
     out[2 * f + 1] = swap ? toSample(l * gainL) : toSample(r * gainR);
   }
 #endif
-}
-
-// How far a mix with vector sines may lie from the scalar sin's: a few units in the last place
-// of each tone's product, far below this.
-constexpr double kNearInteger = 1e-9;
-
-// Adding and taking away 1.5 x 2^52 rounds a double below 2^51 in magnitude to an integer.
-constexpr double kRoundingMagic = 6755399441055744.0;
-
-// Whether truncating `x` to 16 bits might go the other way with the scalar sin: it lies within
-// kNearInteger of an integer (the saturation limits are integers too). NaN is not near.
-inline bool nearInteger(double x) {
-  const double rounded = (x + kRoundingMagic) - kRoundingMagic;
-  return std::fabs(x - rounded) < kNearInteger;
-}
-
-// Whether any sum of the run is near an integer; this test runs for every frame.
-bool anyNearInteger(const Mix &m, int run) {
-#if defined(__SSE2__)
-  const __m128d magic = _mm_set1_pd(kRoundingMagic), limit = _mm_set1_pd(kNearInteger);
-  const __m128d absolute = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-  __m128d any = _mm_setzero_pd();
-  for (int f = 0; f < run; ++f) {
-    const __m128d x = _mm_loadu_pd(m.lr + 2 * f);
-    const __m128d rounded = _mm_sub_pd(_mm_add_pd(x, magic), magic);
-    const __m128d distance = _mm_and_pd(_mm_sub_pd(x, rounded), absolute);
-    any = _mm_or_pd(any, _mm_cmplt_pd(distance, limit));
-  }
-  return _mm_movemask_pd(any) != 0;
-#else
-  bool any = false;
-  for (int f = 0; f < 2 * run; ++f) any |= nearInteger(m.lr[f]);
-  return any;
-#endif
-}
-
-// A vector sine differs from the scalar sin by a few units in the last place, which changes a
-// frame only where its mix lies that close to an integer. That is no rare accident: a tone at
-// volume 1 reaches 16383 exactly at its peak, and tones of whole frequencies meet their peaks
-// again and again. Such frames are mixed again, in voice order, from the kept contributions
-// and the scalar sin of the kept phases, so the output is the scalar path's frame for frame.
-void mixAgainNearIntegers(Mix &m, const BlockState &b, int run) {
-  if (!anyNearInteger(m, run)) return;
-  for (int f = 0; f < run; ++f) {
-    if (!nearInteger(m.lr[2 * f]) && !nearInteger(m.lr[2 * f + 1])) continue;
-    double left = 0.0, right = 0.0;
-    for (int i = 0; i < b.count; ++i) {
-      if (!voiceActive[i]) continue;
-      const BB_VoiceRecord &v = b.voices[i];
-      const double *kept = keptOf(m, i);
-      if (v.type == BB_VOICETYPE_BINAURALBEAT) {
-        const double *phases = phasesOf(m, i);
-        left += std::sin(phases[2 * f]) * BB_SIN_SCALER * v.cur_volume_left;
-        right += std::sin(phases[2 * f + 1]) * BB_SIN_SCALER * v.cur_volume_right;
-      } else if (v.type == BB_VOICETYPE_PINKNOISE || v.type == BB_VOICETYPE_PCM) {
-        left += kept[2 * f];
-        right += kept[2 * f + 1];
-      }
-    }
-    m.lr[2 * f] = left;
-    m.lr[2 * f + 1] = right;
-  }
 }
 
 // Renders `run` frames with the voices (the caller holds BB_VoiceMutex and the engine is not
@@ -792,10 +782,9 @@ int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd, bool &compl
   }
   BB_mcgn.store(mcgn, kRelaxed);
   BB_srgn.store(srgn, kRelaxed);
-  if (m.scratch) mixAgainNearIntegers(m, b, run);
 
   // Read at every run, so the window's changes are heard within 16 frames.
-  writeFrames(out, m, run, BB_VolumeOverall_left.load(kRelaxed),
+  writeFrames(out, m, b, run, BB_VolumeOverall_left.load(kRelaxed),
               BB_VolumeOverall_right.load(kRelaxed), BB_StereoSwap.load(kRelaxed) != 0);
   BB_InCriticalLoopFlag.store(0, std::memory_order_release);
   return run;
