@@ -317,9 +317,22 @@ int startUpSineLanes() {
   return widestSineLanes();
 }
 
-// Lanes of the sine the generator uses, read once per block. Chosen during static
-// initialisation; a block rendered before that (none is) would use the scalar sin.
-std::atomic<int> sineLanes{startUpSineLanes()};
+// Lanes of the sine the generator uses, read once per block; 0 until chosen. The choice is made
+// during static initialisation, or by whatever asks first if that runs earlier (a static
+// constructor elsewhere): getenv and cpuid, no allocation, no lock.
+std::atomic<int> sineLanes{0};
+
+int currentSineLanes() {
+  int lanes = sineLanes.load(kRelaxed);
+  if (lanes == 0) {
+    int unchosen = 0;
+    lanes = startUpSineLanes();
+    if (!sineLanes.compare_exchange_strong(unchosen, lanes, kRelaxed)) lanes = unchosen;
+  }
+  return lanes;
+}
+
+[[maybe_unused]] const int sineChosenAtStartUp = currentSineLanes();
 
 // Frames to the next parameter update. Starts at 1 so the first frame after program start is
 // an update frame, and is never reset: every consumer continues the same 16-frame rhythm. Only
@@ -463,6 +476,7 @@ void renderToneVector(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(i
     nl = noise->noise_left;
     nr = noise->noise_right;
   }
+#pragma GCC unroll 4
   for (int f = 0; f < run; ++f) {
     phaseL += incL;
     if (phaseL >= BB_TWO_PI) phaseL -= BB_TWO_PI;
@@ -490,6 +504,7 @@ void renderToneVector(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(i
       kNoise ? _mm_set_pd(noise->cur_volume_right, noise->cur_volume_left) : _mm_setzero_pd();
   double *kept = keptOf(m, vi);
   double *noiseKept = kNoise ? keptOf(m, ni) : nullptr;
+#pragma GCC unroll 4
   for (int f = 0; f < run; ++f) {
     const __m128d tone = _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(values + 2 * f), scaler), volumes);
     __m128d sum = _mm_add_pd(_mm_loadu_pd(m.lr + 2 * f), tone);
@@ -665,9 +680,10 @@ inline bool nearInteger(double x) {  // NaN is not near
 // The mix of `run` frames to output frames: each sum truncated to 16 bits (saturating: voices
 // may add up beyond full scale, and a wrapped value is a loud click), times its master gain,
 // truncated again. The gains follow the mix, not the output channel.
-// With vector sines (m.scratch set) a frame near an integer is mixed again first.
-void writeFrames(int16_t *out, Mix &m, const BlockState &b, int run, double gainL, double gainR,
-                 bool swap) {
+// With kCheck (vector sines, m.scratch set) a frame near an integer is mixed again first.
+template <bool kCheck, bool kSwap>
+void convertFrames(int16_t *out, Mix &m, const BlockState &b, int run, double gainL,
+                   double gainR) {
 #if defined(__SSE2__)
   // Both channels of a frame at once, without branches but the rare one: this loop runs for
   // every frame.
@@ -675,9 +691,10 @@ void writeFrames(int16_t *out, Mix &m, const BlockState &b, int run, double gain
   const __m128d gains = _mm_set_pd(gainR, gainL);
   const __m128d magic = _mm_set1_pd(kRoundingMagic), limit = _mm_set1_pd(kNearInteger);
   const __m128d absolute = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+#pragma GCC unroll 4
   for (int f = 0; f < run; ++f) {
     __m128d x = _mm_loadu_pd(m.lr + 2 * f);
-    if (m.scratch) {
+    if (kCheck) {
       const __m128d rounded = _mm_sub_pd(_mm_add_pd(x, magic), magic);
       const __m128d distance = _mm_and_pd(_mm_sub_pd(x, rounded), absolute);
       if (_mm_movemask_pd(_mm_cmplt_pd(distance, limit))) {  // NaN is not near
@@ -687,7 +704,7 @@ void writeFrames(int16_t *out, Mix &m, const BlockState &b, int run, double gain
     }
     x = _mm_min_pd(_mm_max_pd(x, lo), hi);  // NaN (from absurd parameters) becomes -32768
     x = _mm_mul_pd(_mm_cvtepi32_pd(_mm_cvttpd_epi32(x)), gains);
-    if (swap) x = _mm_shuffle_pd(x, x, 1);
+    if (kSwap) x = _mm_shuffle_pd(x, x, 1);
     x = _mm_min_pd(_mm_max_pd(x, lo), hi);
     const __m128i samples = _mm_cvttpd_epi32(x);
     const int32_t pair = _mm_cvtsi128_si32(_mm_packs_epi32(samples, samples));
@@ -695,13 +712,24 @@ void writeFrames(int16_t *out, Mix &m, const BlockState &b, int run, double gain
   }
 #else
   for (int f = 0; f < run; ++f) {
-    if (m.scratch && (nearInteger(m.lr[2 * f]) || nearInteger(m.lr[2 * f + 1]))) mixAgain(m, b, f);
+    if (kCheck && (nearInteger(m.lr[2 * f]) || nearInteger(m.lr[2 * f + 1]))) mixAgain(m, b, f);
     const int16_t l = toSample(m.lr[2 * f]);
     const int16_t r = toSample(m.lr[2 * f + 1]);
-    out[2 * f] = swap ? toSample(r * gainR) : toSample(l * gainL);
-    out[2 * f + 1] = swap ? toSample(l * gainL) : toSample(r * gainR);
+    out[2 * f] = kSwap ? toSample(r * gainR) : toSample(l * gainL);
+    out[2 * f + 1] = kSwap ? toSample(l * gainL) : toSample(r * gainR);
   }
 #endif
+}
+
+void writeFrames(int16_t *out, Mix &m, const BlockState &b, int run, double gainL, double gainR,
+                 bool swap) {
+  if (m.scratch) {
+    swap ? convertFrames<true, true>(out, m, b, run, gainL, gainR)
+         : convertFrames<true, false>(out, m, b, run, gainL, gainR);
+  } else {
+    swap ? convertFrames<false, true>(out, m, b, run, gainL, gainR)
+         : convertFrames<false, false>(out, m, b, run, gainL, gainR);
+  }
 }
 
 // Renders `run` frames with the voices (the caller holds BB_VoiceMutex and the engine is not
@@ -797,7 +825,7 @@ int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd, bool &compl
 int generate(int16_t *out, int frames, bool stopAtEnd) {
   std::unique_lock<std::mutex> lock(BB_VoiceMutex, std::try_to_lock);
   int countdown = updateCountdown.load(kRelaxed);
-  const int lanes = sineLanes.load(kRelaxed);
+  const int lanes = currentSineLanes();
   const Sines sines{sineRunFor(lanes), lanes};
   int done = 0;
   while (done < frames) {
@@ -824,7 +852,7 @@ int generate(int16_t *out, int frames, bool stopAtEnd) {
 
 }  // namespace
 
-int BB_SineLanes() { return sineLanes.load(kRelaxed) > 1 ? sineLanes.load(kRelaxed) : 1; }
+int BB_SineLanes() { return currentSineLanes(); }
 
 int BB_SelectSineLanes(int lanes) {
   const int widest = widestSineLanes();
