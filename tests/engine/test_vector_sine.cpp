@@ -14,6 +14,9 @@ namespace {
 
 using VectorSineTest = EngineTest;
 
+// The sine the engine chose at start-up, before any test selects another.
+const int kLanesAtStartUp = BB_SineLanes();
+
 // The vector widths this processor runs, widest last.
 std::vector<int> vectorWidths() {
   std::vector<int> widths;
@@ -94,6 +97,10 @@ struct Tally {
 void compareWidths(const std::vector<Schedule> &schedules, const char *what) {
   const std::vector<int> widths = vectorWidths();
   if (widths.empty()) GTEST_SKIP() << "this build or processor has no vector sine";
+  struct Restore {
+    int lanes = BB_SineLanes();
+    ~Restore() { BB_SelectSineLanes(lanes); }
+  } restore;
   std::vector<Tally> tallies(widths.size());
   for (const Schedule &s : schedules) {
     SCOPED_TRACE(s.name);
@@ -195,7 +202,8 @@ TEST_F(VectorSineTest, RandomBinauralSchedulesSoundAsWithTheScalarSin) {
 // The start-up choice: the widest vector sine the processor's flags name, or the scalar sin when
 // the environment asks for it (ctest runs this file a second time with SONAXIS_SCALAR_SINE=1).
 TEST_F(VectorSineTest, StartUpTakesTheWidestSineUnlessTheEnvironmentSaysScalar) {
-  const int atStartUp = BB_SineLanes();
+  const int atStartUp = kLanesAtStartUp;
+  EXPECT_EQ(BB_SineLanes(), atStartUp) << "a test left another sine selected";
   const char *scalar = std::getenv("SONAXIS_SCALAR_SINE");
   if (scalar && std::strcmp(scalar, "1") == 0) {
     EXPECT_EQ(atStartUp, 1);
