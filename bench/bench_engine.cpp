@@ -1,6 +1,8 @@
-// Throughput of the generator for one binaural voice plus one noise voice, beside a bare loop
-// that does only the arithmetic every frame needs: two sines, two random numbers and the noise
-// filter, the sums, the master gains and the two saturating 16-bit conversions.
+// Throughput of the generator for one binaural voice plus one noise voice and for four binaural
+// voices, on the scalar sin and on each vector sine the processor has, beside a bare loop that
+// does only the arithmetic every frame needs with the scalar sin: two sines per tone, two
+// random numbers and the noise filter, the sums, the master gains and the two saturating
+// 16-bit conversions.
 #include "engine/BinauralBeat.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,25 +24,30 @@ constexpr int kBlockFrames = 4096;  // the sound card's buffer
 // On a shared machine the best repetition is the one least disturbed by others.
 double best(const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); }
 
-// Two entries so the binaural voice glides; long enough that a benchmark run rarely wraps.
-void loadSchedule(double seconds, int loops) {
-  BB_InitVoices(2);
-  BB_SetupVoice(0, BB_VOICETYPE_BINAURALBEAT, 0, 2);
-  BB_SetupVoice(1, BB_VOICETYPE_PINKNOISE, 0, 1);
-  BB_EntryRecord *tone = BB_Voice[0].entry;
-  tone[0] = BB_EntryRecord{};
-  tone[0].duration = seconds / 2;
-  tone[0].basefreq = 200;
-  tone[0].beatfreq_half = 5;
-  tone[0].volume_left = tone[0].volume_right = 0.6;
-  tone[1] = tone[0];
-  tone[1].basefreq = 150;
-  tone[1].beatfreq_half = 2;
-  BB_EntryRecord &noise = BB_Voice[1].entry[0];
-  noise.duration = seconds;
-  noise.volume_left = noise.volume_right = 0.3;
-  BB_CalibrateVoice(0);
-  BB_CalibrateVoice(1);
+// `tones` binaural voices, with two entries so they glide, and optionally a noise voice after
+// them; long enough that a benchmark run rarely wraps.
+void loadSchedule(double seconds, int loops, int tones = 1, bool noise = true) {
+  const int count = tones + (noise ? 1 : 0);
+  BB_InitVoices(count);
+  for (int t = 0; t < tones; ++t) {
+    BB_SetupVoice(t, BB_VOICETYPE_BINAURALBEAT, 0, 2);
+    BB_EntryRecord *tone = BB_Voice[t].entry;
+    tone[0] = BB_EntryRecord{};
+    tone[0].duration = seconds / 2;
+    tone[0].basefreq = 200 + 37 * t;
+    tone[0].beatfreq_half = 5;
+    tone[0].volume_left = tone[0].volume_right = 0.6 / tones;
+    tone[1] = tone[0];
+    tone[1].basefreq = 150 + 23 * t;
+    tone[1].beatfreq_half = 2;
+  }
+  if (noise) {
+    BB_SetupVoice(tones, BB_VOICETYPE_PINKNOISE, 0, 1);
+    BB_EntryRecord &n = BB_Voice[tones].entry[0];
+    n.duration = seconds;
+    n.volume_left = n.volume_right = 0.3;
+  }
+  for (int v = 0; v < count; ++v) BB_CalibrateVoice(v);
   BB_FixVoiceDurations();
   BB_Loops = loops;
   BB_Reset();
@@ -66,10 +74,15 @@ inline int16_t saturate(double x) {
 }
 #endif
 
+// The bare loop for `kTones` tones and, with kNoise, a noise voice: the scalar floor.
+template <int kTones, bool kNoise>
 void BM_BareLoop(benchmark::State &state) {
   std::vector<int16_t> out(2 * kBlockFrames);
-  double phaseL = 0, phaseR = 0;
-  const double incL = 205 * BB_SAMPLE_FACTOR, incR = 195 * BB_SAMPLE_FACTOR;
+  double phaseL[kTones] = {}, phaseR[kTones] = {}, incL[kTones], incR[kTones];
+  for (int t = 0; t < kTones; ++t) {
+    incL[t] = (205 + 37 * t) * BB_SAMPLE_FACTOR;
+    incR[t] = (195 + 37 * t) * BB_SAMPLE_FACTOR;
+  }
   // Read through volatile so the compiler cannot fold the products away.
   volatile double settings[6] = {0.6, 0.6, 0.3, 0.3, 1.0, 1.0};
   const double volL = settings[0], volR = settings[1], nvolL = settings[2], nvolR = settings[3];
@@ -81,22 +94,27 @@ void BM_BareLoop(benchmark::State &state) {
   uint32_t mcgn = 3677, srgn = 127;
   for (auto _ : state) {
     for (int f = 0; f < kBlockFrames; ++f) {
-      phaseL += incL;
-      if (phaseL >= BB_TWO_PI) phaseL -= BB_TWO_PI;
-      phaseR += incR;
-      if (phaseR >= BB_TWO_PI) phaseR -= BB_TWO_PI;
-      double left = std::sin(phaseL) * BB_SIN_SCALER * volL;
-      double right = std::sin(phaseR) * BB_SIN_SCALER * volR;
-      srgn ^= srgn >> 15;
-      srgn ^= srgn << 17;
-      mcgn *= 69069u;
-      noiseL = (31 * noiseL + (static_cast<int32_t>(srgn ^ mcgn) >> 15)) >> 5;
-      srgn ^= srgn >> 15;
-      srgn ^= srgn << 17;
-      mcgn *= 69069u;
-      noiseR = (31 * noiseR + (static_cast<int32_t>(srgn ^ mcgn) >> 15)) >> 5;
-      left += noiseL * nvolL;
-      right += noiseR * nvolR;
+      double left = 0, right = 0;
+      for (int t = 0; t < kTones; ++t) {
+        phaseL[t] += incL[t];
+        if (phaseL[t] >= BB_TWO_PI) phaseL[t] -= BB_TWO_PI;
+        phaseR[t] += incR[t];
+        if (phaseR[t] >= BB_TWO_PI) phaseR[t] -= BB_TWO_PI;
+        left += std::sin(phaseL[t]) * BB_SIN_SCALER * volL;
+        right += std::sin(phaseR[t]) * BB_SIN_SCALER * volR;
+      }
+      if (kNoise) {
+        srgn ^= srgn >> 15;
+        srgn ^= srgn << 17;
+        mcgn *= 69069u;
+        noiseL = (31 * noiseL + (static_cast<int32_t>(srgn ^ mcgn) >> 15)) >> 5;
+        srgn ^= srgn >> 15;
+        srgn ^= srgn << 17;
+        mcgn *= 69069u;
+        noiseR = (31 * noiseR + (static_cast<int32_t>(srgn ^ mcgn) >> 15)) >> 5;
+        left += noiseL * nvolL;
+        right += noiseR * nvolR;
+      }
 #if defined(__SSE2__)
       convertFrame(&out[2 * f], left, right, gains);
 #else
@@ -109,20 +127,37 @@ void BM_BareLoop(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations() * kBlockFrames);
 }
-BENCHMARK(BM_BareLoop)->ComputeStatistics("max", best);
+BENCHMARK(BM_BareLoop<1, true>)->Name("BM_BareLoop/ToneAndNoise")->ComputeStatistics("max", best);
+BENCHMARK(BM_BareLoop<4, false>)->Name("BM_BareLoop/FourTones")->ComputeStatistics("max", best);
 
-// The sound card's path: blocks of 4096 frames.
+// The sound card's path: blocks of 4096 frames, with the sine of state.range(0) lanes (1 the
+// scalar sin); a width the processor lacks is skipped.
+template <int kTones, bool kNoise>
 void BM_GeneratorBlocks(benchmark::State &state) {
-  loadSchedule(3600, 0);
+  const int lanes = static_cast<int>(state.range(0));
+  const int before = BB_SineLanes();
+  if (BB_SelectSineLanes(lanes) != lanes) {
+    state.SkipWithError("this processor has no vector sine of that width");
+    return;
+  }
+  loadSchedule(3600, 0, kTones, kNoise);
   std::vector<int16_t> out(2 * kBlockFrames);
   for (auto _ : state) {
     BB_MainLoop(out.data(), 4 * kBlockFrames);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
+  BB_SelectSineLanes(before);
   state.SetItemsProcessed(state.iterations() * kBlockFrames);
 }
-BENCHMARK(BM_GeneratorBlocks)->ComputeStatistics("max", best);
+BENCHMARK(BM_GeneratorBlocks<1, true>)
+    ->Name("BM_GeneratorBlocks/ToneAndNoise")
+    ->ArgName("lanes")->Arg(1)->Arg(2)->Arg(4)->Arg(8)
+    ->ComputeStatistics("max", best);
+BENCHMARK(BM_GeneratorBlocks<4, false>)
+    ->Name("BM_GeneratorBlocks/FourTones")
+    ->ArgName("lanes")->Arg(1)->Arg(2)->Arg(4)->Arg(8)
+    ->ComputeStatistics("max", best);
 
 // The console's -o path: the whole WAV stream of a 60-second schedule into /dev/null.
 void BM_StreamWriter(benchmark::State &state) {
@@ -141,5 +176,11 @@ void BM_StreamWriter(benchmark::State &state) {
   state.SetItemsProcessed(static_cast<int64_t>(frames));
 }
 BENCHMARK(BM_StreamWriter)->Unit(benchmark::kMillisecond)->ComputeStatistics("max", best);
+
+// The sine the generator chose at start-up, in the report's context.
+const bool kContext = [] {
+  benchmark::AddCustomContext("sine_lanes_at_start_up", std::to_string(BB_SineLanes()));
+  return true;
+}();
 
 }  // namespace

@@ -2,14 +2,26 @@
 // the WAV stream writer.
 #include "engine/BinauralBeat.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if SONAXIS_VECTOR_SINE
+#include <immintrin.h>
+
+// glibc's vector sines (libmvec), under their vector-function ABI names: 2 lanes with SSE2,
+// 4 with AVX2, 8 with AVX-512. A few units in the last place from the scalar sin; a frame
+// changes only where a product of the sine lies within about 1e-12 of an integer.
+extern "C" __m128d _ZGVbN2v_sin(__m128d x);
+extern "C" __m256d _ZGVdN4v_sin(__m256d x);
+extern "C" __m512d _ZGVeN8v_sin(__m512d x);
 #endif
 
 // ---- Globals ------------------------------------------------------------------------------
@@ -73,6 +85,10 @@ std::unique_ptr<Entries[]> entryStore;
 // The generator's per-voice scratch, sized with the voices so that it allocates nothing.
 std::unique_ptr<unsigned char[]> voiceActive;  // the voice renders in this run
 std::unique_ptr<uint32_t[]> noiseDraws;        // 2 x 16 random numbers per voice
+// Per voice, a run's left and right phases and its left and right contributions to the mix,
+// 16 frames each: with a vector sine the generator can mix a frame again with the scalar sin.
+constexpr int kScratchPerVoice = 4 * BB_UPDATEPERIOD_SAMPLES;
+std::unique_ptr<double[]> voiceScratch;
 
 bool voiceExists(int voice) { return BB_Voice && voice >= 0 && voice < BB_VoiceCount; }
 
@@ -83,6 +99,7 @@ void freeVoices() {
   voiceStore.reset();
   voiceActive.reset();
   noiseDraws.reset();
+  voiceScratch.reset();
 }
 
 void rewindCursors() {
@@ -119,7 +136,8 @@ int BB_InitVoices(int count) {
   auto entries = allocateZeroed<Entries>(n);
   auto active = allocateZeroed<unsigned char>(n);
   auto draws = allocateZeroed<uint32_t>(n * 2 * BB_UPDATEPERIOD_SAMPLES);
-  if (!voices || !entries || !active || !draws) {
+  auto scratch = allocateZeroed<double>(n * kScratchPerVoice);
+  if (!voices || !entries || !active || !draws || !scratch) {
     errorLine(__LINE__, "Out of memory for voices:", count);
     return 0;
   }
@@ -131,6 +149,7 @@ int BB_InitVoices(int count) {
   entryStore = std::move(entries);
   voiceActive = std::move(active);
   noiseDraws = std::move(draws);
+  voiceScratch = std::move(scratch);
   BB_Voice = voiceStore.get();
   BB_VoiceCount = count;
   return 1;
@@ -240,6 +259,81 @@ void BB_CleanupVoices() {
 
 namespace {
 
+constexpr int kRun = BB_UPDATEPERIOD_SAMPLES;  // the longest run of frames with one update
+
+// The sines of `n` phases, `n` a multiple of the lanes. Null is the scalar sin, frame by frame.
+using SineRun = void (*)(const double *phases, double *sines, int n);
+
+#if SONAXIS_VECTOR_SINE
+// Each helper alone is compiled for its instruction set, so the engine runs on any x86-64;
+// they only move numbers, so the mix keeps its arithmetic whatever the helpers' target.
+void sinesSse2(const double *phases, double *sines, int n) {
+  for (int i = 0; i < n; i += 2) _mm_storeu_pd(sines + i, _ZGVbN2v_sin(_mm_loadu_pd(phases + i)));
+}
+
+__attribute__((target("avx2"))) void sinesAvx2(const double *phases, double *sines, int n) {
+  for (int i = 0; i < n; i += 4) {
+    _mm256_storeu_pd(sines + i, _ZGVdN4v_sin(_mm256_loadu_pd(phases + i)));
+  }
+}
+
+__attribute__((target("avx512f"))) void sinesAvx512(const double *phases, double *sines, int n) {
+  for (int i = 0; i < n; i += 8) {
+    _mm512_storeu_pd(sines + i, _ZGVeN8v_sin(_mm512_loadu_pd(phases + i)));
+  }
+}
+#endif
+
+// The widest vector sine this processor runs, in lanes; 1 without one.
+int widestSineLanes() {
+#if SONAXIS_VECTOR_SINE
+  __builtin_cpu_init();  // also valid before other static constructors have run
+  if (__builtin_cpu_supports("avx512f")) return 8;
+  if (__builtin_cpu_supports("avx2")) return 4;
+  return 2;  // every x86-64 processor has SSE2
+#else
+  return 1;
+#endif
+}
+
+SineRun sineRunFor(int lanes) {
+#if SONAXIS_VECTOR_SINE
+  switch (lanes) {
+    case 8: return sinesAvx512;
+    case 4: return sinesAvx2;
+    case 2: return sinesSse2;
+    default: break;
+  }
+#endif
+  (void)lanes;
+  return nullptr;
+}
+
+// The sine at start-up: the widest vector sine unless SONAXIS_SCALAR_SINE=1 (any value but
+// empty or 0) asks for the scalar sin, to compare the two.
+int startUpSineLanes() {
+  const char *scalar = std::getenv("SONAXIS_SCALAR_SINE");
+  if (scalar && *scalar && std::strcmp(scalar, "0") != 0) return 1;
+  return widestSineLanes();
+}
+
+// Lanes of the sine the generator uses, read once per block; 0 until chosen. The choice is made
+// during static initialisation, or by whatever asks first if that runs earlier (a static
+// constructor elsewhere): getenv and cpuid, no allocation, no lock.
+std::atomic<int> sineLanes{0};
+
+int currentSineLanes() {
+  int lanes = sineLanes.load(kRelaxed);
+  if (lanes == 0) {
+    int unchosen = 0;
+    lanes = startUpSineLanes();
+    if (!sineLanes.compare_exchange_strong(unchosen, lanes, kRelaxed)) lanes = unchosen;
+  }
+  return lanes;
+}
+
+[[maybe_unused]] const int sineChosenAtStartUp = currentSineLanes();
+
 // Frames to the next parameter update. Starts at 1 so the first frame after program start is
 // an update frame, and is never reset: every consumer continues the same 16-frame rhythm. Only
 // the one thread driving the generator touches it; atomic because that thread changes.
@@ -338,14 +432,125 @@ void updateVoice(int vi, uint32_t &pos, bool muted, bool manual, BlockState &b) 
 // mixing frame by frame (and much faster: each voice's state stays in registers).
 struct Mix {
   double lr[2 * BB_UPDATEPERIOD_SAMPLES];  // left and right sums, frame after frame
+  // With a vector sine, where each voice keeps its phases and contributions (voiceScratch);
+  // null on the scalar path.
+  double *scratch;
 };
+
+// The scratch of voice `vi`: phases at [0, 32), contributions at [32, 64), each left, right,
+// left, right, frame after frame.
+double *phasesOf(const Mix &m, int vi) { return m.scratch + vi * kScratchPerVoice; }
+double *keptOf(const Mix &m, int vi) {
+  return m.scratch ? m.scratch + vi * kScratchPerVoice + 2 * kRun : nullptr;
+}
+
+// Adds one contribution to the mix and, with a vector sine, keeps it for a second mix.
+inline void addTo(Mix &m, double *kept, int at, double x) {
+  m.lr[at] += x;
+  if (kept) kept[at] = x;
+}
+
+// How a block evaluates the sines: `run` null for the scalar sin.
+struct Sines {
+  SineRun run;
+  int lanes;
+};
+
+#if SONAXIS_VECTOR_SINE
+// The tone of renderTone with the sines of the whole run evaluated at once. The phase walk is
+// the same sequence of additions and wraps, so every phase is bit for bit the scalar path's;
+// the noise's serial chain runs in the same loop, beside the walk's. Phases, sines and
+// contributions lie left, right, left, right, as the mix does.
+template <bool kNoise>
+void renderToneVector(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(int),
+                      BB_VoiceRecord *noise, int ni, uint32_t &mcgn, uint32_t &srgn,
+                      Sines sines) {
+  double *phases = phasesOf(m, vi);
+  double values[2 * kRun];
+  int32_t noiseValues[2 * kRun];
+  double phaseL = v.phase_left, phaseR = v.phase_right;
+  const double incL = v.phase_inc_left, incR = v.phase_inc_right;
+  int32_t nl = 0, nr = 0;
+  uint32_t mc = mcgn, sr = srgn;
+  if (kNoise) {
+    nl = noise->noise_left;
+    nr = noise->noise_right;
+  }
+#pragma GCC unroll 4
+  for (int f = 0; f < run; ++f) {
+    phaseL += incL;
+    if (phaseL >= BB_TWO_PI) phaseL -= BB_TWO_PI;
+    phaseR += incR;
+    if (phaseR >= BB_TWO_PI) phaseR -= BB_TWO_PI;
+    phases[2 * f] = phaseL;
+    phases[2 * f + 1] = phaseR;
+    if (kNoise) {
+      nl = (31 * nl + (static_cast<int32_t>(nextRand(mc, sr)) >> 15)) >> 5;
+      nr = (31 * nr + (static_cast<int32_t>(nextRand(mc, sr)) >> 15)) >> 5;
+      noiseValues[2 * f] = nl;
+      noiseValues[2 * f + 1] = nr;
+    }
+  }
+  // A short run fills the last vector with phases whose sines are not used.
+  const int n = (2 * run + sines.lanes - 1) & -sines.lanes;  // lanes are a power of two
+  for (int i = 2 * run; i < n; ++i) phases[i] = 0.0;
+  sines.run(phases, values, n);
+
+  // Both channels of a frame at once, lane by lane the products and the order of additions of
+  // the scalar path: (sine x 16383) x volume added to the sum, then the noise.
+  const __m128d scaler = _mm_set1_pd(BB_SIN_SCALER);
+  const __m128d volumes = _mm_set_pd(v.cur_volume_right, v.cur_volume_left);
+  const __m128d noiseVolumes =
+      kNoise ? _mm_set_pd(noise->cur_volume_right, noise->cur_volume_left) : _mm_setzero_pd();
+  double *kept = keptOf(m, vi);
+  double *noiseKept = kNoise ? keptOf(m, ni) : nullptr;
+#pragma GCC unroll 4
+  for (int f = 0; f < run; ++f) {
+    const __m128d tone = _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(values + 2 * f), scaler), volumes);
+    __m128d sum = _mm_add_pd(_mm_loadu_pd(m.lr + 2 * f), tone);
+    _mm_storeu_pd(kept + 2 * f, tone);
+    if (kNoise) {
+      const __m128i pair = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(noiseValues + 2 * f));
+      const __m128d hiss = _mm_mul_pd(_mm_cvtepi32_pd(pair), noiseVolumes);
+      sum = _mm_add_pd(sum, hiss);
+      _mm_storeu_pd(noiseKept + 2 * f, hiss);
+    }
+    _mm_storeu_pd(m.lr + 2 * f, sum);
+  }
+  if (hook) {
+    for (int f = 0; f < run; ++f) {
+      if (++v.userfunc_counter >= v.userfunc_period) {
+        v.userfunc_counter = 0;
+        hook(vi);
+      }
+    }
+  }
+  v.phase_left = phaseL;
+  v.phase_right = phaseR;
+  if (kNoise) {
+    noise->noise_left = nl;
+    noise->noise_right = nr;
+    mcgn = mc;
+    srgn = sr;
+  }
+}
+#endif
 
 // A tone. With `kNoise` it also renders `noise`, the only noise voice, when that directly
 // follows the tone: in one loop the noise's serial chain of random numbers runs in the shadow
 // of the sines. The tone's sums still come first in every frame.
 template <bool kNoise>
 void renderTone(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(int),
-                BB_VoiceRecord *noise, uint32_t &mcgn, uint32_t &srgn) {
+                BB_VoiceRecord *noise, int ni, uint32_t &mcgn, uint32_t &srgn, Sines sines) {
+#if SONAXIS_VECTOR_SINE
+  if (sines.run) {
+    renderToneVector<kNoise>(v, vi, run, m, hook, noise, ni, mcgn, srgn, sines);
+    return;
+  }
+#else
+  (void)ni;
+  (void)sines;
+#endif
   double phaseL = v.phase_left, phaseR = v.phase_right;
   const double incL = v.phase_inc_left, incR = v.phase_inc_right;
   const double volL = v.cur_volume_left, volR = v.cur_volume_right;
@@ -388,7 +593,8 @@ void renderTone(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(int),
 
 // A noise voice; `draws(f)` gives its two random numbers for frame f.
 template <typename Draws>
-void renderNoise(BB_VoiceRecord &v, int run, Mix &m, Draws draws) {
+void renderNoise(BB_VoiceRecord &v, int vi, int run, Mix &m, Draws draws) {
+  double *kept = keptOf(m, vi);
   int32_t nl = v.noise_left, nr = v.noise_right;
   const double volL = v.cur_volume_left, volR = v.cur_volume_right;
   for (int f = 0; f < run; ++f) {
@@ -396,8 +602,8 @@ void renderNoise(BB_VoiceRecord &v, int run, Mix &m, Draws draws) {
     // One-pole low-pass: 31/32 of the old value plus 1/32 of white noise in -65536..65535.
     nl = (31 * nl + (static_cast<int32_t>(r1) >> 15)) >> 5;
     nr = (31 * nr + (static_cast<int32_t>(r2) >> 15)) >> 5;
-    m.lr[2 * f] += nl * volL;
-    m.lr[2 * f + 1] += nr * volR;
+    addTo(m, kept, 2 * f, nl * volL);
+    addTo(m, kept, 2 * f + 1, nr * volR);
   }
   v.noise_left = nl;
   v.noise_right = nr;
@@ -406,14 +612,19 @@ void renderNoise(BB_VoiceRecord &v, int run, Mix &m, Draws draws) {
 // A file that reaches its end restarts at the schedule position `pos`. That is the position
 // after the run's first frame; in an update run the first frame never reaches the end (the
 // update has just placed `pcm_pos` inside the file), so `pos` serves every frame.
-void renderAudioFile(BB_VoiceRecord &v, int run, uint32_t pos, Mix &m) {
-  if (!v.pcm_data || v.pcm_count == 0) return;
+void renderAudioFile(BB_VoiceRecord &v, int vi, int run, uint32_t pos, Mix &m) {
+  double *kept = keptOf(m, vi);
+  if (!v.pcm_data || v.pcm_count == 0) {
+    // Silent, which a second mix must know as well.
+    if (kept) std::fill(kept, kept + 2 * run, 0.0);
+    return;
+  }
   for (int f = 0; f < run; ++f) {
     if (v.pcm_pos >= v.pcm_count) v.pcm_pos = pos % v.pcm_count;
     const uint32_t frame = static_cast<uint32_t>(v.pcm_data[v.pcm_pos++]);
     // The file's samples are used at their own scale.
-    m.lr[2 * f] += static_cast<int16_t>(frame >> 16) * v.cur_volume_left;
-    m.lr[2 * f + 1] += static_cast<int16_t>(frame & 0xFFFFu) * v.cur_volume_right;
+    addTo(m, kept, 2 * f, static_cast<int16_t>(frame >> 16) * v.cur_volume_left);
+    addTo(m, kept, 2 * f + 1, static_cast<int16_t>(frame & 0xFFFFu) * v.cur_volume_right);
   }
 }
 
@@ -428,19 +639,72 @@ inline int16_t toSample(double x) {
 }
 #endif
 
+// How far a mix with vector sines may lie from the scalar sin's: a few units in the last place
+// of each tone's product, far below this.
+constexpr double kNearInteger = 1e-9;
+// Adding and taking away 1.5 x 2^52 rounds a double below 2^51 in magnitude to an integer.
+constexpr double kRoundingMagic = 6755399441055744.0;
+
+// A vector sine differs from the scalar sin by a few units in the last place, which changes a
+// frame only where its mix lies within kNearInteger of an integer (the saturation limits are
+// integers too). That is no rare accident: a tone at volume 1 reaches 16383 exactly at its
+// peak, and tones of whole frequencies meet their peaks again and again. Such a frame is mixed
+// again, in voice order, from the kept contributions and the scalar sin of the kept phases, so
+// the output is the scalar path's frame for frame.
+void mixAgain(Mix &m, const BlockState &b, int f) {
+  double left = 0.0, right = 0.0;
+  for (int i = 0; i < b.count; ++i) {
+    if (!voiceActive[i]) continue;
+    const BB_VoiceRecord &v = b.voices[i];
+    const double *kept = keptOf(m, i);
+    if (v.type == BB_VOICETYPE_BINAURALBEAT) {
+      const double *phases = phasesOf(m, i);
+      left += std::sin(phases[2 * f]) * BB_SIN_SCALER * v.cur_volume_left;
+      right += std::sin(phases[2 * f + 1]) * BB_SIN_SCALER * v.cur_volume_right;
+    } else if (v.type == BB_VOICETYPE_PINKNOISE || v.type == BB_VOICETYPE_PCM) {
+      left += kept[2 * f];
+      right += kept[2 * f + 1];
+    }
+  }
+  m.lr[2 * f] = left;
+  m.lr[2 * f + 1] = right;
+}
+
+#if !defined(__SSE2__)
+inline bool nearInteger(double x) {  // NaN is not near
+  const double rounded = (x + kRoundingMagic) - kRoundingMagic;
+  return std::fabs(x - rounded) < kNearInteger;
+}
+#endif
+
 // The mix of `run` frames to output frames: each sum truncated to 16 bits (saturating: voices
 // may add up beyond full scale, and a wrapped value is a loud click), times its master gain,
 // truncated again. The gains follow the mix, not the output channel.
-void writeFrames(int16_t *out, const Mix &m, int run, double gainL, double gainR, bool swap) {
+// With kCheck (vector sines, m.scratch set) a frame near an integer is mixed again first.
+template <bool kCheck, bool kSwap>
+void convertFrames(int16_t *out, Mix &m, const BlockState &b, int run, double gainL,
+                   double gainR) {
 #if defined(__SSE2__)
-  // Both channels of a frame at once, without branches: this loop runs for every frame.
+  // Both channels of a frame at once, without branches but the rare one: this loop runs for
+  // every frame.
   const __m128d lo = _mm_set1_pd(-32768.0), hi = _mm_set1_pd(32767.0);
   const __m128d gains = _mm_set_pd(gainR, gainL);
+  const __m128d magic = _mm_set1_pd(kRoundingMagic), limit = _mm_set1_pd(kNearInteger);
+  const __m128d absolute = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+#pragma GCC unroll 4
   for (int f = 0; f < run; ++f) {
     __m128d x = _mm_loadu_pd(m.lr + 2 * f);
+    if (kCheck) {
+      const __m128d rounded = _mm_sub_pd(_mm_add_pd(x, magic), magic);
+      const __m128d distance = _mm_and_pd(_mm_sub_pd(x, rounded), absolute);
+      if (_mm_movemask_pd(_mm_cmplt_pd(distance, limit))) {  // NaN is not near
+        mixAgain(m, b, f);
+        x = _mm_loadu_pd(m.lr + 2 * f);
+      }
+    }
     x = _mm_min_pd(_mm_max_pd(x, lo), hi);  // NaN (from absurd parameters) becomes -32768
     x = _mm_mul_pd(_mm_cvtepi32_pd(_mm_cvttpd_epi32(x)), gains);
-    if (swap) x = _mm_shuffle_pd(x, x, 1);
+    if (kSwap) x = _mm_shuffle_pd(x, x, 1);
     x = _mm_min_pd(_mm_max_pd(x, lo), hi);
     const __m128i samples = _mm_cvttpd_epi32(x);
     const int32_t pair = _mm_cvtsi128_si32(_mm_packs_epi32(samples, samples));
@@ -448,19 +712,32 @@ void writeFrames(int16_t *out, const Mix &m, int run, double gainL, double gainR
   }
 #else
   for (int f = 0; f < run; ++f) {
+    if (kCheck && (nearInteger(m.lr[2 * f]) || nearInteger(m.lr[2 * f + 1]))) mixAgain(m, b, f);
     const int16_t l = toSample(m.lr[2 * f]);
     const int16_t r = toSample(m.lr[2 * f + 1]);
-    out[2 * f] = swap ? toSample(r * gainR) : toSample(l * gainL);
-    out[2 * f + 1] = swap ? toSample(l * gainL) : toSample(r * gainR);
+    out[2 * f] = kSwap ? toSample(r * gainR) : toSample(l * gainL);
+    out[2 * f + 1] = kSwap ? toSample(l * gainL) : toSample(r * gainR);
   }
 #endif
+}
+
+void writeFrames(int16_t *out, Mix &m, const BlockState &b, int run, double gainL, double gainR,
+                 bool swap) {
+  if (m.scratch) {
+    swap ? convertFrames<true, true>(out, m, b, run, gainL, gainR)
+         : convertFrames<true, false>(out, m, b, run, gainL, gainR);
+  } else {
+    swap ? convertFrames<false, true>(out, m, b, run, gainL, gainR)
+         : convertFrames<false, false>(out, m, b, run, gainL, gainR);
+  }
 }
 
 // Renders `run` frames with the voices (the caller holds BB_VoiceMutex and the engine is not
 // paused); with `update` the first frame is an update frame. `completed` tells whether that
 // frame ended the last pass; with `stopAtEnd` the run then ends there. Returns the frames
 // rendered.
-int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd, bool &completed) {
+int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd, bool &completed,
+                 Sines sines) {
   BlockState b{BB_Voice, BB_VoiceCount, BB_UserFunc, 0};
   BB_InCriticalLoopFlag.store(1, kRelaxed);
 
@@ -492,6 +769,7 @@ int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd, bool &compl
   }
 
   Mix m{};
+  m.scratch = sines.run ? voiceScratch.get() : nullptr;
   int noiseRank = 0;
   for (int i = 0; i < b.count; ++i) {
     if (!voiceActive[i]) continue;
@@ -501,30 +779,30 @@ int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd, bool &compl
         int next = i + 1;
         while (next < b.count && !voiceActive[next]) ++next;
         if (noiseVoices == 1 && next < b.count && b.voices[next].type == BB_VOICETYPE_PINKNOISE) {
-          renderTone<true>(v, i, run, m, b.hook, &b.voices[next], mcgn, srgn);
+          renderTone<true>(v, i, run, m, b.hook, &b.voices[next], next, mcgn, srgn, sines);
           i = next;
         } else {
-          renderTone<false>(v, i, run, m, b.hook, nullptr, mcgn, srgn);
+          renderTone<false>(v, i, run, m, b.hook, nullptr, 0, mcgn, srgn, sines);
         }
         break;
       }
       case BB_VOICETYPE_PINKNOISE:
         if (noiseVoices == 1) {
-          renderNoise(v, run, m, [&](int) {
+          renderNoise(v, i, run, m, [&](int) {
             const uint32_t r1 = nextRand(mcgn, srgn);
             return std::pair<uint32_t, uint32_t>(r1, nextRand(mcgn, srgn));
           });
         } else {
           // In frame f the k-th of K noise voices takes the pair at 2 (f K + k).
           const uint32_t *mine = &noiseDraws[2 * noiseRank++];
-          renderNoise(v, run, m, [&](int f) {
+          renderNoise(v, i, run, m, [&](int f) {
             const uint32_t *pair = mine + 2 * noiseVoices * f;
             return std::pair<uint32_t, uint32_t>(pair[0], pair[1]);
           });
         }
         break;
       case BB_VOICETYPE_PCM:
-        renderAudioFile(v, run, pos, m);
+        renderAudioFile(v, i, run, pos, m);
         break;
       default:  // unknown types stay silent
         break;
@@ -534,7 +812,7 @@ int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd, bool &compl
   BB_srgn.store(srgn, kRelaxed);
 
   // Read at every run, so the window's changes are heard within 16 frames.
-  writeFrames(out, m, run, BB_VolumeOverall_left.load(kRelaxed),
+  writeFrames(out, m, b, run, BB_VolumeOverall_left.load(kRelaxed),
               BB_VolumeOverall_right.load(kRelaxed), BB_StereoSwap.load(kRelaxed) != 0);
   BB_InCriticalLoopFlag.store(0, std::memory_order_release);
   return run;
@@ -547,6 +825,8 @@ int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd, bool &compl
 int generate(int16_t *out, int frames, bool stopAtEnd) {
   std::unique_lock<std::mutex> lock(BB_VoiceMutex, std::try_to_lock);
   int countdown = updateCountdown.load(kRelaxed);
+  const int lanes = currentSineLanes();
+  const Sines sines{sineRunFor(lanes), lanes};
   int done = 0;
   while (done < frames) {
     const bool update = countdown == 1;
@@ -556,7 +836,7 @@ int generate(int16_t *out, int frames, bool stopAtEnd) {
                       BB_Voice && BB_VoiceCount > 0;
     bool completed = false;
     if (live) {
-      run = renderVoices(out + 2 * done, run, update, stopAtEnd, completed);
+      run = renderVoices(out + 2 * done, run, update, stopAtEnd, completed, sines);
     } else {
       // Paused, empty, or the voices are being replaced: silence, but time goes on.
       std::memset(out + 2 * done, 0, sizeof(int16_t) * 2 * run);
@@ -571,6 +851,15 @@ int generate(int16_t *out, int frames, bool stopAtEnd) {
 }
 
 }  // namespace
+
+int BB_SineLanes() { return currentSineLanes(); }
+
+int BB_SelectSineLanes(int lanes) {
+  const int widest = widestSineLanes();
+  if (lanes == 0) lanes = widest;
+  if (lanes == 1 || (lanes <= widest && sineRunFor(lanes))) sineLanes.store(lanes, kRelaxed);
+  return BB_SineLanes();
+}
 
 void BB_MainLoop(void *buffer, int byteCount) {
   if (byteCount < 4) return;

@@ -130,6 +130,15 @@ void BB_CleanupVoices();
 
 // Fills `buffer` with byteCount/4 stereo frames of 16-bit samples, saturated. Never blocks.
 void BB_MainLoop(void *buffer, int byteCount);
+// Lanes of the sine the generator evaluates at once: 8 (AVX-512), 4 (AVX2) or 2 (SSE2) with
+// glibc's vector sine, 1 with the scalar sin. At start-up the widest the processor has, or 1
+// when the environment sets SONAXIS_SCALAR_SINE=1 or the engine was built with the CMake
+// option SONAXIS_SCALAR_SINE (other architectures always have 1).
+int BB_SineLanes();
+// Selects the sine for the blocks that follow: 1 the scalar sin, 2, 4 or 8 the vector sine of
+// that width when the processor has it, 0 the widest it has; returns the lanes now in use. For
+// comparing the two paths.
+int BB_SelectSineLanes(int lanes);
 // The next random number.
 uint32_t BB_Rand();
 // A random number between -1 and 1.
