@@ -5,16 +5,6 @@
 #include "app/SonaxisWindow.h"
 
 void main_UpdateGUI_Voices(GtkWidget *) {}
-void main_OnDragDataReceived(GtkWidget *, GdkDragContext *, gint, gint, GtkSelectionData *, guint,
-                             guint, gpointer) {}
-void main_OpenFile(int) {}
-void main_OnUserSaveAsFile(void) {}
-void main_on_revert_activate(void) {}
-void main_on_edit_activate(void) {}
-// Until the schedule info dialog exists, New goes on as if it had been accepted.
-int main_SetScheduleInfo(int) { return 1; }
-void main_on_export_audio_to_file_activate(void) {}
-void main_on_export_mp3_activate(void) {}
 int main_Preferences(void) { return 0; }
 void main_PasteAtEnd(void) {}
 void main_ClearDataPointsInVoices(void) {}
@@ -37,6 +27,4 @@ void main_DuplicateSelectedVoice(void) {}
 void main_DuplicateAllVoices(void) {}
 void main_DeleteSelectedVoice(GtkWidget *) {}
 void main_VoicePropertiesDialog(GtkWidget *, SG_Voice *) {}
-void main_RadozedOru_JoinFriend(void) {}
-void main_RadozedOru_StopStart(GtkWidget *) {}
 void main_AboutDialogBox(void) {}
