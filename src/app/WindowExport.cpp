@@ -1,7 +1,12 @@
 // The window's audio export: the save dialog with the list of formats libsndfile writes, the
 // file name's extension rules, the writer started in the background with its progress in the
 // status bar, and the MP3 command's explanation.
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <cstdio>
@@ -115,6 +120,30 @@ gboolean showExportProgress(gpointer) {
   return running;
 }
 
+// Whether the export may create or replace `path`; else why not. A file or folder without a
+// single write permission bit was protected on purpose and is refused even to the superuser,
+// whom the bits would not stop: libsndfile would empty the old file before writing.
+bool mayWrite(const std::string &path, std::string &why) {
+  struct stat st {};
+  std::string target = path;
+  int how = W_OK;
+  if (stat(path.c_str(), &st) != 0) {
+    gchar *dir = g_path_get_dirname(path.c_str());
+    target = dir;
+    g_free(dir);
+    how = W_OK | X_OK;
+    if (stat(target.c_str(), &st) != 0) {
+      why = target + ": " + g_strerror(errno);
+      return false;
+    }
+  }
+  if ((st.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), how, AT_EACCESS) != 0) {
+    why = target + ": " + g_strerror((st.st_mode & 0222) == 0 ? EACCES : errno);
+    return false;
+  }
+  return true;
+}
+
 // Runs the save dialog; the chosen file name (empty when none) and list position, or false.
 bool askForAudioFile(const std::vector<MajorFormat> &formats, std::string &chosen,
                      int &position) {
@@ -206,6 +235,14 @@ void main_on_export_audio_to_file_activate(void) {
   if (main_TestPathOrFileExistence(final.c_str()) == 0 &&
       main_MessageDialogBox(final.c_str(), GTK_MESSAGE_INFO, GTK_BUTTONS_YES_NO) != 1) {
     MAIN_DBG("File already exists, user aborted Write");
+    return;
+  }
+  std::string why;
+  if (!mayWrite(final, why)) {
+    gchar *text = g_strdup_printf("The audio file %s cannot be written.\n%s", final.c_str(),
+                                  why.c_str());
+    main_MessageDialogBox(text, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK);
+    g_free(text);
     return;
   }
   main_sPathTemp = final;

@@ -21,6 +21,7 @@ struct ShownDialog {
   bool chooser = false;             // a file chooser
   std::string folder;               // a chooser's folder when it was shown
   std::vector<std::string> filters;  // a chooser's filter names
+  int format = -1;                  // the active entry of a chooser's format list
 };
 
 using Answer = std::function<gint(GtkDialog *)>;
@@ -86,6 +87,12 @@ inline ShownDialog Describe(GtkDialog *dialog) {
     }
     s.folder = folder ? folder : "";
     g_free(folder);
+    if (GtkWidget *extra = gtk_file_chooser_get_extra_widget(GTK_FILE_CHOOSER(dialog))) {
+      GList *children = gtk_container_get_children(GTK_CONTAINER(extra));
+      for (GList *c = children; c; c = c->next)
+        if (GTK_IS_COMBO_BOX(c->data)) s.format = gtk_combo_box_get_active(GTK_COMBO_BOX(c->data));
+      g_list_free(children);
+    }
     GSList *filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(dialog));
     for (GSList *f = filters; f; f = f->next)
       s.filters.push_back(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)));
