@@ -129,8 +129,8 @@ inline Answer Type(std::vector<std::string> texts, gint response) {
 }
 
 // The chooser's file name as it would be after the user picked `path`; the chooser settles
-// asynchronously, so the toolkit runs until it shows the name.
-inline bool PickFile(GtkFileChooser *chooser, const std::string &path) {
+// asynchronously, so the toolkit runs until it shows the name (at most `tries` rounds of 5 ms).
+inline bool PickFile(GtkFileChooser *chooser, const std::string &path, int tries = 400) {
   if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
     gchar *dir = g_path_get_dirname(path.c_str());
     gchar *base = g_path_get_basename(path.c_str());
@@ -141,7 +141,7 @@ inline bool PickFile(GtkFileChooser *chooser, const std::string &path) {
   } else {
     gtk_file_chooser_set_filename(chooser, path.c_str());
   }
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < tries; ++i) {
     Flush();
     gchar *now = gtk_file_chooser_get_filename(chooser);
     const bool done = now && path == now;
