@@ -306,6 +306,34 @@ TEST_F(FileCommands, FilterStringGroupsBecomeNamedFilters) {
   g_object_unref(chooser);
 }
 
+// The widget of this name in the window, its menus included.
+GtkWidget *Find(GtkWidget *w, const std::string &name) {
+  if (gtk_widget_get_name(w) && name == gtk_widget_get_name(w)) return w;
+  if (GTK_IS_MENU_ITEM(w) && gtk_menu_item_get_submenu(GTK_MENU_ITEM(w)))
+    return Find(gtk_menu_item_get_submenu(GTK_MENU_ITEM(w)), name);
+  if (!GTK_IS_CONTAINER(w)) return nullptr;
+  GtkWidget *found = nullptr;
+  GList *children = gtk_container_get_children(GTK_CONTAINER(w));
+  for (GList *c = children; c && !found; c = c->next) found = Find(GTK_WIDGET(c->data), name);
+  g_list_free(children);
+  return found;
+}
+
+TEST_F(FileCommands, RestoreDefaultFileWritesTheBuiltInScheduleAndMakesItCurrent) {
+  char *cwd = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+  const std::string file = dir_ / "schedule.sonaxis";
+  std::ofstream(file) << "the user's own";
+  GtkWidget *item = Find(main_window, "menuitem_RestoreDefaultFile");
+  ASSERT_NE(item, nullptr);
+  gtk_menu_item_activate(GTK_MENU_ITEM(item));
+  EXPECT_EQ(ReadAll(file), main_DefaultSchedule);
+  EXPECT_EQ(main_sCurrentSonaxisFilenameAndPath, file);
+  EXPECT_EQ(main_XMLReadFile(file.c_str(), main_drawing_area, 0), 0);
+  EXPECT_EQ(chdir(cwd), 0);
+  free(cwd);
+}
+
 // An editor that writes the arguments it was given, one per line, into a file.
 std::string FakeEditor(const TempDir &dir) {
   const std::string script = dir / "editor";
