@@ -239,9 +239,9 @@ void main_RadozedOru_JoinFriend(void);
 int main_AskUserForIP_Port(const char *title, const char *prompt, const char *address, int port);
 
 // ---- Commands that arrive with later features ---------------------------------------------
-// The voices panel, its voice commands, the edit commands with their number dialogs, the file
-// commands, export, preferences, About and the network menu. Until they are built each
-// of these does nothing, so the handler table can already name them.
+// The voices panel, its voice commands, the edit commands with their number dialogs,
+// preferences and About. Until they are built each of these does nothing, so the handler
+// table can already name them.
 
 void main_UpdateGUI_Voices(GtkWidget *container);
 int main_Preferences(void);

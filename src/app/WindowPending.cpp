@@ -1,7 +1,7 @@
 // Commands whose features are built later: the voices panel and its voice commands, the edit
-// commands with their number dialogs, the file commands and drag-and-drop, export,
-// preferences, About and the network menu. Each does nothing yet; the handler table already
-// names them, so the UI description is complete and every menu item is connected.
+// commands with their number dialogs, preferences and About. Each does nothing yet; the
+// handler table already names them, so the UI description is complete and every menu item is
+// connected.
 #include "app/SonaxisWindow.h"
 
 void main_UpdateGUI_Voices(GtkWidget *) {}
