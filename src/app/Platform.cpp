@@ -1,11 +1,14 @@
-// The platform edge of the shell (POSIX): the interrupt. Paths and sleeping live in the base.
+// The platform edge of the shell (POSIX): the interrupt and the text editor. Paths and sleeping
+// live in the base.
 #include "app/SonaxisMain.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include <gio/gio.h>
 #include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,4 +44,60 @@ void main_InstallInterruptHandler() {
     catcher.sa_flags = SA_RESTART;
     sigaction(number, &catcher, nullptr);
   }
+}
+
+namespace {
+
+// Starts `command` (an editor setting such as "gedit" or "emacs -nw", split into words
+// without a shell) with the file as one more argument, detached; 0 when it started.
+int spawnEditor(const char *command, const char *path, std::string &why) {
+  gchar **words = nullptr;
+  gint count = 0;
+  GError *error = nullptr;
+  if (!g_shell_parse_argv(command, &count, &words, &error)) {
+    why = error ? error->message : "unreadable editor setting";
+    g_clear_error(&error);
+    return 1;
+  }
+  std::vector<gchar *> argv(words, words + count);
+  argv.push_back(const_cast<gchar *>(path));
+  argv.push_back(nullptr);
+  const gboolean started = g_spawn_async(
+      nullptr, argv.data(), nullptr,
+      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL), nullptr,
+      nullptr, nullptr, &error);
+  if (!started) {
+    why = error ? error->message : "the editor could not be started";
+    g_clear_error(&error);
+  }
+  g_strfreev(words);
+  return started ? 0 : 1;
+}
+
+}  // namespace
+
+int main_OpenInTextEditor(const char *path, std::string &why) {
+  why.clear();
+  // The desktop's own choice for plain text first.
+  if (GAppInfo *app = g_app_info_get_default_for_type("text/plain", FALSE)) {
+    GFile *file = g_file_new_for_path(path);
+    GList *files = g_list_append(nullptr, file);
+    GError *error = nullptr;
+    const gboolean launched = g_app_info_launch(app, files, nullptr, &error);
+    if (!launched) {
+      why = error ? error->message : "the desktop's text editor could not be started";
+      g_clear_error(&error);
+    }
+    g_list_free(files);
+    g_object_unref(file);
+    g_object_unref(app);
+    if (launched) return 0;
+  }
+  for (const char *variable : {"VISUAL", "EDITOR"}) {
+    const char *command = g_getenv(variable);
+    if (!command || !command[0]) continue;
+    if (spawnEditor(command, path, why) == 0) return 0;
+  }
+  if (why.empty()) why = "The desktop names no text editor, and neither VISUAL nor EDITOR is set.";
+  return 1;
 }

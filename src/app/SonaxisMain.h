@@ -50,6 +50,11 @@ void main_InstallInterruptHandler();
 // a second interrupt ends the process at once with status 130.
 void main_InterceptCtrl_C(int signal);
 
+// Hands a file to the desktop's text editor (its default application for plain text), else to
+// $VISUAL or $EDITOR, started detached without a shell; 0 when one started, else 1 with the
+// reason in `why`.
+int main_OpenInTextEditor(const char *path, std::string &why);
+
 // ---- Console mode -------------------------------------------------------------------------
 
 // Performs the one console action the options asked for (-s, -w, -o or -p); the exit status:

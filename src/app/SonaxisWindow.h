@@ -269,18 +269,56 @@ int main_MessageDialogBox(const char *message, int type, int buttons);
 // Asks for one number, starting from *value; 1.0 when accepted (*value set), else 0.0.
 double main_AskUserForNumberDialog(const char *title, const char *prompt, double *value);
 
-// ---- Commands that arrive with later features ---------------------------------------------
-// The file commands, export and the network menu. Until they are built each of these does
-// nothing, so the handler table can already name them.
+// ---- File commands and schedule information ----------------------------------------------
 
+// Adds to a file chooser one named filter per group of a filter string: "~Title~" followed by
+// patterns each ended by ',' (the string's last may end with the string), e.g.
+// "~Sonaxis Files~*.sonaxis,*.txt,~All Files~*".
+void main_DialogAddFileFilters(GtkWidget *chooser, const char *filterString);
+// Asks for a file to open, starting in the program directory; the name (g_free) or null.
+gchar *main_OpenFileDialog(const char *filterString);
+// Asks for a name to save the schedule as, starting at the current file; 0 with the name in
+// `filename` (empty when the chooser gave none), 1 when cancelled.
+int main_AskForSaveAsFilename(std::string &filename);
+// Open (merge 0) or open and merge (1) a schedule file the user picks.
+void main_OpenFile(int merge);
+// Saves the schedule to `filename`; 0 when saved, else 1 after telling the user why not.
+int main_SaveScheduleFile(const char *filename);
+// Save as: asks for a name (again when the user will not overwrite an existing file), saves,
+// and makes it the current file.
+void main_OnUserSaveAsFile(void);
+// Reads the current file again, dropping the edits since it was read or saved.
+void main_on_revert_activate(void);
+// Opens the current file in the desktop's text editor; revert reads the edited text back.
+void main_on_edit_activate(void);
+// A file dropped on the window (a text/uri-list, info 1): opens the first file it names.
 void main_OnDragDataReceived(GtkWidget *widget, GdkDragContext *context, gint x, gint y,
                              GtkSelectionData *data, guint info, guint time, gpointer user);
-void main_OpenFile(int merge);
-void main_OnUserSaveAsFile(void);
-void main_on_revert_activate(void);
-void main_on_edit_activate(void);
+// The "Edit Schedule Info" dialog, filled with the current title, description and author
+// (fill 1) or empty (0); 1 when accepted, 0 when cancelled.
 int main_SetScheduleInfo(int fill);
+
+// ---- Audio export -------------------------------------------------------------------------
+
+// The position, in the export dialog's list of formats, of the format chosen last; -1 until
+// the first export, which then preselects WAV.
+extern int main_AudioWriteFile_formatChoice;
+// Export: asks for a file name and format, then writes the whole schedule into it in the
+// background, with its progress in the status bar; Stop ends it early.
 void main_on_export_audio_to_file_activate(void);
+// The audio files' filter string, one pattern per writable format, into `buffer`.
+void main_MakeAudioFormatsFileFilterString(char *buffer, int size);
+// Says that MP3 is not written, and how to make one from a WAV file.
 void main_on_export_mp3_activate(void);
-void main_RadozedOru_JoinFriend(void);
+
+// ---- Group menu ---------------------------------------------------------------------------
+
+// Starts the network service when it is stopped, else stops it; the menu item's label says
+// what choosing it next will do.
 void main_RadozedOru_StopStart(GtkWidget *menuItem);
+// Asks for another member's address and port and invites it; the service must run.
+void main_RadozedOru_JoinFriend(void);
+// The address dialog: sends an invitation to the dotted IPv4 address and port (1 to 65535)
+// typed; refuses anything else and asks again. 1 when sent, 0 when cancelled.
+int main_AskUserForIP_Port(const char *title, const char *prompt, const char *address, int port);
+

@@ -95,7 +95,7 @@ void controlKey(GtkWidget *graph, guint keyval) {
       main_ReverseVoice();
       break;
     case GDK_s:
-      main_XMLWriteFile(main_sCurrentSonaxisFilenameAndPath.c_str());
+      main_SaveScheduleFile(main_sCurrentSonaxisFilenameAndPath.c_str());
       break;
     case GDK_t:
       if (SG_Voice *voice = SG_SelectVoice(nullptr)) main_VoicePropertiesDialog(graph, voice);

@@ -75,9 +75,11 @@ void addVoiceRow(GtkWidget *box, SG_Voice *voice, int index) {
   gtk_widget_show(row);
 }
 
-// The open-file dialog with the readable audio formats arrives with the file commands; until
-// then the file's path is typed into the description entry by hand, which has the same effect.
-gchar *chooseAudioFile() { return nullptr; }
+// The open-file dialog with the audio formats as its filters; the chosen path (g_free) or null.
+gchar *chooseAudioFile() {
+  main_MakeAudioFormatsFileFilterString(main_sTmp, main_sTmpSize - 1);
+  return main_OpenFileDialog(main_sTmp);
+}
 
 // Deletes `v` (never the only voice) after an undo snapshot and selects the first voice.
 void deleteVoice(GtkWidget *graph, SG_Voice *v) {

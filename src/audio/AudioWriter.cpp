@@ -42,11 +42,13 @@ double expectedLength() {
   return frames >= 0.0 && frames < 18446744073709551616.0 ? frames : 0.0;
 }
 
-// Expected length in frames, 32 bits kept; only a hint for the formats that use it.
+// Expected length in frames, only a hint for the formats that use it; the file's real length
+// is what the render wrote. All 64 bits are kept: a schedule of all its loops may pass 2^32
+// frames (27 hours).
 sf_count_t expectedFrames() {
   const double frames = expectedLength() + 0.5;
-  if (!(frames < 18446744073709551616.0)) return 0;
-  return static_cast<uint32_t>(static_cast<uint64_t>(frames));
+  if (!(frames < 9223372036854775807.0)) return 0;
+  return static_cast<sf_count_t>(frames);
 }
 
 // The most frames a WAV file can hold: its RIFF size, which counts the 36 header bytes before

@@ -57,8 +57,17 @@ struct Target {
   struct stat st {};
 };
 
+// Why the last save failed, for the user; empty after a save that worked.
+std::string lastError;
+
 std::string detail(const std::string &path, int error) {
   return path + ": " + g_strerror(error);
+}
+
+// Remembers why the save failed and returns the text for the error line.
+const char *failed(const std::string &text) {
+  lastError = text;
+  return lastError.c_str();
 }
 
 std::string directoryOf(const std::string &path) {
@@ -149,7 +158,7 @@ struct FirstError {
 
 int cannotOpen(const std::string &path, int error) {
   MAIN_ERR("Failed to open file for writing!");
-  MAIN_ERR("Not saved:", detail(path, error).c_str());
+  MAIN_ERR("Not saved:", failed(detail(path, error)));
   return 1;
 }
 
@@ -193,13 +202,13 @@ Renamed replaceByRename(const Target &target, const std::string &dir, const std:
   ok = ok && step(rename(temporary.c_str(), target.path.c_str()) == 0);
   if (!ok) {
     MAIN_ERR(target.exists ? "Failed to write file, the old one is kept:" : "Failed to write file:",
-             detail(target.path, step.error).c_str());
+             failed(detail(target.path, step.error)));
     return Renamed::Failed;
   }
   cleanup.renamed = true;
   if (const int error = syncDirectory(dir)) {
     MAIN_ERR("File written, but its directory could not be flushed to disk:",
-             detail(dir, error).c_str());
+             failed(detail(dir, error)));
     return Renamed::Failed;
   }
   return Renamed::Saved;
@@ -223,7 +232,7 @@ int writeInPlace(const Target &target, const std::string &text) {
   ok = step(fd.close()) && ok;
   if (!ok) {
     MAIN_ERR("Failed to write file, it may be incomplete:",
-             detail(target.path, step.error).c_str());
+             failed(detail(target.path, step.error)));
     return 1;
   }
   return 0;
@@ -231,7 +240,10 @@ int writeInPlace(const Target &target, const std::string &text) {
 
 }  // namespace
 
+const std::string &SafeSave_LastError() { return lastError; }
+
 int SafeSave_WriteFile(const char *filename, const std::string &text) {
+  lastError.clear();
   if (filename == nullptr || filename[0] == '\0') return cannotOpen("", ENOENT);
   Target target;
   if (!resolve(filename, target)) return cannotOpen(filename, errno);
@@ -240,7 +252,8 @@ int SafeSave_WriteFile(const char *filename, const std::string &text) {
     // A device, a pipe, a socket or a directory: writing to it would feed the schedule to
     // the device or block on the pipe, renaming over it would take it away from the system.
     MAIN_ERR("Failed to open file for writing!");
-    MAIN_ERR("Not a regular file, left as it is:", target.path.c_str());
+    MAIN_ERR("Not a regular file, left as it is:",
+             failed(target.path + ": not a regular file"));
     return 1;
   }
   if (target.exists && !writable(target.path, target.st, W_OK))

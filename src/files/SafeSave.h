@@ -8,3 +8,5 @@
 // Makes `text` the whole content of `filename`: 0 when saved, 1 after an error line (nothing
 // replaced; an in-place write that failed part way says the file may be incomplete).
 int SafeSave_WriteFile(const char *filename, const std::string &text);
+// Why the last SafeSave_WriteFile failed ("path: reason"); empty when it saved.
+const std::string &SafeSave_LastError();

@@ -335,16 +335,16 @@ void main_WriteDefaultFile() {
   SafeSave_WriteFile(main_sCurrentSonaxisFilenameAndPath.c_str(), main_DefaultSchedule);
 }
 
-void main_XMLWriteFile(const char *filename) {
-  if (filename == nullptr) return;
+int main_XMLWriteFile(const char *filename) {
+  if (filename == nullptr) return 1;
   int voices = 0, voicesWithSelected = 0, points = 0, selected = 0;
   SG_CountAllData(&voices, &voicesWithSelected, &points, &selected);
   if (points == 0) {
     MAIN_DBG("No data points, not writing", filename);
-    return;
+    return 1;
   }
   SG_GetScheduleLimits();  // the total time written is the schedule's length now
-  SafeSave_WriteFile(filename, scheduleText(voices, points));
+  return SafeSave_WriteFile(filename, scheduleText(voices, points));
 }
 
 int main_XMLEventDataParser(const char *name, const char *value, int index) {
@@ -497,4 +497,9 @@ int main_XMLReadFile(const char *filename, GtkWidget *graphView, int merge) {
     main_Window().OnButton_Stop();
   }
   return 0;
+}
+
+const char *main_XMLWriteFile_ErrorText() {
+  const std::string &why = SafeSave_LastError();
+  return why.empty() ? "There is no schedule to save." : why.c_str();
 }

@@ -64,7 +64,10 @@ void main_WriteDefaultFile();
 // Saves the schedule graph and the engine's overall settings to `filename`, keeping the file's
 // links, owner, group and permissions and never writing to a device or pipe; a plain file is
 // replaced only once the new one is complete. A graph without points writes nothing.
-void main_XMLWriteFile(const char *filename);
+// 0 when saved, 1 when not (after an error line).
+int main_XMLWriteFile(const char *filename);
+// Why the last main_XMLWriteFile did not save, in words for the user.
+const char *main_XMLWriteFile_ErrorText();
 // Reads a schedule file (or imports a legacy one) into the graph and the engine; `merge` 1
 // appends its voices. 0 when loaded; -1 when nothing was loaded, and then the graph, the
 // engine, its settings, the information strings and the current file name are as before.

@@ -4,6 +4,7 @@
 // reload that makes an edit audible.
 #include <functional>
 
+#include "DialogAnswers.h"
 #include "WindowFixture.h"
 #include "files/SonaxisFiles.h"
 
@@ -382,7 +383,11 @@ TEST_F(WindowTest, CtrlSWritesTheEditedScheduleToTheCurrentFile) {
 TEST_F(WindowTest, NewMakesAOnePassDefaultScheduleNamedUntitled) {
   main_SetLoops(3);
   main_sPathSonaxis = "/some/dir";
+  // New asks for the schedule information first.
+  AnsweredDialogs dialogs;
+  Answers().push_back(Respond(GTK_RESPONSE_ACCEPT));
   main_NewGraph(1);
+  EXPECT_EQ(Shown().back().title, "Edit Schedule Info");
   EXPECT_EQ(SG_VoiceCount(), 1);
   EXPECT_EQ(BB_Loops.load(), 1);
   EXPECT_EQ(SG_DataHasChanged, 1);

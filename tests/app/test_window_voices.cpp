@@ -344,10 +344,12 @@ TEST_F(VoicesTest, DialogCancelAndClosedChangeNothing) {
 
 TEST_F(VoicesTest, ChooseAudioFileKeepsTheDialogOpenAndAHandTypedFileWorksAlike) {
   ds::Expect({GTK_RESPONSE_APPLY, {"/tmp/typed.wav"}});
+  ds::Expect({GTK_RESPONSE_CANCEL, {}});  // the file chooser, left without a choice
   ds::Expect({GTK_RESPONSE_OK, {}, 2});
   EXPECT_EQ(main_VoicePropertiesDialog(main_drawing_area, VoiceAt(1)), GTK_RESPONSE_OK);
-  ASSERT_EQ(ds::Shown().size(), 2u) << "the same dialog runs again";
-  EXPECT_EQ(ds::Shown()[1].entries[0], "/tmp/typed.wav");
+  ASSERT_EQ(ds::Shown().size(), 3u) << "the chooser, then the same dialog again";
+  EXPECT_EQ(ds::Shown()[1].title, "Open File");
+  EXPECT_EQ(ds::Shown()[2].entries[0], "/tmp/typed.wav") << "a cancelled choice keeps the text";
   EXPECT_EQ(VoiceAt(1)->type, 2);
   EXPECT_STREQ(VoiceAt(1)->description, "/tmp/typed.wav");
 }
