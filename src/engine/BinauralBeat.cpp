@@ -20,8 +20,8 @@
 // 4 with AVX2, 8 with AVX-512. A few units in the last place from the scalar sin; a frame
 // changes only where a product of the sine lies within about 1e-12 of an integer.
 extern "C" __m128d _ZGVbN2v_sin(__m128d x);
-extern "C" __m256d _ZGVdN4v_sin(__m256d x);
-extern "C" __m512d _ZGVeN8v_sin(__m512d x);
+extern "C" __attribute__((target("avx2"))) __m256d _ZGVdN4v_sin(__m256d x);
+extern "C" __attribute__((target("avx512f"))) __m512d _ZGVeN8v_sin(__m512d x);
 #endif
 
 // ---- Globals ------------------------------------------------------------------------------
