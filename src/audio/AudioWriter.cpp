@@ -18,6 +18,7 @@ std::string main_AudioWriteFile_name = "Sonaxis";
 int main_AudioWriteFile_type = SF_FORMAT_WAV;
 std::atomic<GThread *> main_AudioWriteFile_thread{nullptr};
 std::atomic<int> main_AudioWriteFile_result{0};
+int main_AudioWriteFile_quality = 7;
 
 namespace {
 
@@ -64,19 +65,139 @@ constexpr double kWavFrameLimit = (4294967295.0 - 36) / 4;
 // RF64 route.
 int fileFormat(int format) {
   const int major = format & SF_FORMAT_TYPEMASK;
-  if (major != SF_FORMAT_WAV) return major | SF_FORMAT_PCM_16;
+  if (major != SF_FORMAT_WAV) {
+    // A major format outside the table is tried as 16-bit PCM: libsndfile refuses it, and the
+    // failure is reported.
+    const main_AudioFormat *written = main_FindAudioFormat(major);
+    return major | (written ? written->subtype : SF_FORMAT_PCM_16);
+  }
   const int loops = BB_Loops.load();
   const bool fits = loops > 0 && expectedLength() + 64.0 * (loops + 1) < kWavFrameLimit;
   return (fits ? SF_FORMAT_WAV : SF_FORMAT_RF64) | SF_FORMAT_PCM_16;
 }
 
-bool writeFrames(SNDFILE *file, const short *frames, int count) {
-  if (count == 0 || sf_writef_short(file, frames, count) == count) return true;
+// Hands `count` frames to libsndfile. Lossy encoders get them as floats: the installed
+// libsndfile's MP3 encoder mangles 16-bit input (its decoded output is noise), and the codecs
+// encode floats anyway, so nothing is lost.
+bool writeFrames(SNDFILE *file, const short *frames, int count, std::vector<float> *floats) {
+  if (count == 0) return true;
+  sf_count_t written;
+  if (floats) {
+    floats->resize(size_t(count) * 2);
+    for (size_t i = 0; i < floats->size(); ++i) (*floats)[i] = frames[i] / 32768.0f;
+    written = sf_writef_float(file, floats->data(), count);
+  } else {
+    written = sf_writef_short(file, frames, count);
+  }
+  if (written == count) return true;
   MAIN_ERR("Failed to write audio data:", sf_strerror(file));
   return false;
 }
 
+// The subtype, names and extensions of one major format, when it is not 16-bit PCM under
+// libsndfile's own name and extension. Opus is left out: libsndfile writes it only at 48 kHz.
+struct FormatOverride {
+  int major, subtype;
+  const char *name, *label;
+  std::vector<std::string> extensions;
+  bool lossy;
+};
+
+const std::vector<FormatOverride> &formatOverrides() {
+  static const std::vector<FormatOverride> overrides = {
+      {SF_FORMAT_OGG, SF_FORMAT_VORBIS, "Ogg Vorbis", "Ogg Vorbis", {"ogg", "oga"}, true},
+      {SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III, "MP3 (MPEG Layer III)", "MP3", {"mp3"}, true},
+      // Its extension is libsndfile's for all three WAV flavours; the plain one comes first.
+      {SF_FORMAT_WAV, SF_FORMAT_PCM_16, nullptr, "WAV", {"wav"}, false},
+  };
+  return overrides;
+}
+
+bool canWrite(int major, int subtype) {
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 2;
+  info.format = major | subtype;
+  return sf_format_check(&info) != 0;
+}
+
+std::vector<main_AudioFormat> buildFormats() {
+  int count = 0;
+  sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+  std::vector<main_AudioFormat> out;
+  for (int i = 0; i < count; ++i) {
+    SF_FORMAT_INFO info{};
+    info.format = i;
+    if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) != 0) continue;
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    const std::string name = info.name ? info.name : "";
+    std::string extension = info.extension ? info.extension : "";
+    for (char &c : extension) c = char(g_ascii_tolower(c));
+    main_AudioFormat format{major, SF_FORMAT_PCM_16, name,
+                            name.substr(0, name.find(' ')), {extension}, false};
+    for (const FormatOverride &o : formatOverrides()) {
+      if (o.major != major) continue;
+      format.subtype = o.subtype;
+      if (o.name) format.name = o.name;
+      format.label = o.label;
+      format.extensions = o.extensions;
+      format.lossy = o.lossy;
+    }
+    if (format.extensions.front().empty() || !canWrite(major, format.subtype)) continue;
+    out.push_back(format);
+  }
+  return out;
+}
+
+// Applies main_AudioWriteFile_quality; only honoured before the first frame is written.
+void applyQuality(SNDFILE *file, int major) {
+  const main_AudioFormat *format = main_FindAudioFormat(major);
+  const int quality = main_AudioWriteFile_quality < 0    ? 0
+                      : main_AudioWriteFile_quality > 10 ? 10
+                                                         : main_AudioWriteFile_quality;
+  double value = quality / 10.0;
+  if (major == SF_FORMAT_FLAC) {
+    // Lossless: the setting buys a smaller file for more encoding time.
+    if (sf_command(file, SFC_SET_COMPRESSION_LEVEL, &value, sizeof value) != SF_TRUE)
+      MAIN_DBG("Compression level not taken");
+  } else if (format && format->lossy) {
+    // The MP3 encoder would otherwise keep a constant bit rate that the quality barely moves.
+    int mode = SF_BITRATE_MODE_VARIABLE;
+    if (major == SF_FORMAT_MPEG &&
+        sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode) != SF_TRUE)
+      MAIN_DBG("Variable bit rate not taken");
+    // 1.0 is the best quality, the largest file.
+    if (sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &value, sizeof value) != SF_TRUE)
+      MAIN_DBG("Encoding quality not taken");
+  }
+}
+
 }  // namespace
+
+const std::vector<main_AudioFormat> &main_AudioFormats() {
+  static const std::vector<main_AudioFormat> formats = buildFormats();
+  return formats;
+}
+
+const main_AudioFormat *main_FindAudioFormat(int format) {
+  const int major = format & SF_FORMAT_TYPEMASK;
+  for (const main_AudioFormat &f : main_AudioFormats())
+    if (f.major == major) return &f;
+  return nullptr;
+}
+
+int main_AudioFormatForFileName(const std::string &name) {
+  const size_t slash = name.rfind('/');
+  const size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = name.rfind('.');
+  // A leading dot names a hidden file, not an extension.
+  if (dot == std::string::npos || dot <= baseStart) return SF_FORMAT_WAV;
+  const std::string extension = name.substr(dot + 1);
+  for (const main_AudioFormat &f : main_AudioFormats())
+    for (const std::string &e : f.extensions)
+      if (g_ascii_strcasecmp(e.c_str(), extension.c_str()) == 0) return f.major;
+  return SF_FORMAT_WAV;
+}
 
 int exportAudioToFile(const char *filename, int format) {
   SF_INFO info{};
@@ -95,24 +216,30 @@ int exportAudioToFile(const char *filename, int format) {
     return 1;
   }
   // Only honoured before the first frame is written.
-  if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64 &&
+  // An RF64 file asked for by name stays one; only the WAV route is completed as a WAV.
+  if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV &&
+      (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64 &&
       sf_command(file.get(), SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE) != SF_TRUE)
     MAIN_ERR("The file stays RF64 even if it ends short:", filename);
+  applyQuality(file.get(), info.format & SF_FORMAT_TYPEMASK);
 
   // The stop flag is left as the caller set it: clearing it here, after the file was created,
   // would swallow a stop that came meanwhile (a Ctrl-C right after -w started).
   BB_Reset();
   std::vector<short> buffer(kFramesPerWrite * 2);
+  const main_AudioFormat *written = main_FindAudioFormat(info.format);
+  std::vector<float> floatBuffer;
+  std::vector<float> *floats = written && written->lossy ? &floatBuffer : nullptr;
   int filled = 0;
   while (!(BB_InfoFlag.load() & BB_COMPLETED) && !BB_WriteStopFlag.load()) {
     BB_MainLoop(&buffer[filled * 2], main_AudioWriteFile_blockFrames * 4);
     filled += main_AudioWriteFile_blockFrames;
     if (filled == kFramesPerWrite) {
-      if (!writeFrames(file.get(), buffer.data(), filled)) return 1;
+      if (!writeFrames(file.get(), buffer.data(), filled, floats)) return 1;
       filled = 0;
     }
   }
-  if (!writeFrames(file.get(), buffer.data(), filled)) return 1;
+  if (!writeFrames(file.get(), buffer.data(), filled, floats)) return 1;
   // Closing completes the header with the real length.
   file.reset();
   return 0;
