@@ -2,7 +2,14 @@
 // for the window's export command and the console's -w.
 #include "audio/SonaxisAudio.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -172,6 +179,53 @@ void applyQuality(SNDFILE *file, int major) {
   }
 }
 
+// Where the render goes while it is written: a new file beside the target, renamed over it
+// once closed, so a failed or interrupted encoder never leaves half a file under the user's
+// name. Links are followed, so they stay links. A target that exists and is no regular file
+// (a named pipe, a device) is written in place: there is nothing to replace.
+class RenderTarget {
+ public:
+  explicit RenderTarget(const char *filename) : final_(filename) {
+    char resolved[PATH_MAX];
+    struct stat st {};
+    const bool exists = stat(filename, &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return;
+    if (exists && realpath(filename, resolved)) final_ = resolved;
+    const size_t slash = final_.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : final_.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? final_ : final_.substr(slash + 1);
+    std::string pattern = dir + "." + base + ".part-XXXXXX";
+    const int fd = mkstemp(&pattern[0]);
+    if (fd < 0) return;  // opened under the final name, whose failure is then reported
+    // The mode a newly created file would get, or the replaced file's own.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
+    close(fd);
+    temporary_ = pattern;
+  }
+  ~RenderTarget() {
+    if (!temporary_.empty()) unlink(temporary_.c_str());
+  }
+  RenderTarget(const RenderTarget &) = delete;
+  RenderTarget &operator=(const RenderTarget &) = delete;
+
+  const char *writePath() const { return temporary_.empty() ? final_.c_str() : temporary_.c_str(); }
+  // Puts the closed file in place; false, after saying why, when it cannot be.
+  bool commit() {
+    if (temporary_.empty()) return true;
+    if (rename(temporary_.c_str(), final_.c_str()) != 0) {
+      MAIN_ERR("Cannot put the audio file in place:", (final_ + ": " + g_strerror(errno)).c_str());
+      return false;
+    }
+    temporary_.clear();
+    return true;
+  }
+
+ private:
+  std::string final_, temporary_;
+};
+
 }  // namespace
 
 const std::vector<main_AudioFormat> &main_AudioFormats() {
@@ -207,7 +261,8 @@ int exportAudioToFile(const char *filename, int format) {
   info.format = fileFormat(format);
   info.sections = 1;
   info.seekable = 0;
-  SndfileHandle file(sf_open(filename, SFM_WRITE, &info));
+  RenderTarget target(filename);
+  SndfileHandle file(sf_open(target.writePath(), SFM_WRITE, &info));
   if (!file) {
     MAIN_ERR("Cannot create the audio file:", filename);
     MAIN_ERR(sf_strerror(nullptr));
@@ -240,9 +295,13 @@ int exportAudioToFile(const char *filename, int format) {
     }
   }
   if (!writeFrames(file.get(), buffer.data(), filled, floats)) return 1;
-  // Closing completes the header with the real length.
-  file.reset();
-  return 0;
+  // Closing completes the header with the real length, and finishes a lossy stream.
+  const int closed = sf_close(file.release());
+  if (closed != 0) {
+    MAIN_ERR("Failed to finish the audio file:", sf_error_number(closed));
+    return 1;
+  }
+  return target.commit() ? 0 : 1;
 }
 
 gpointer main_AudioWriteFile(gpointer) {

@@ -2,7 +2,9 @@
 // equal to the engine's own WAV stream), stopping, and the failures it must report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include <sndfile.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "../app/ConsoleProcess.h"
@@ -210,6 +213,8 @@ TEST_F(AudioWriter, WriteFailureEndsAnEndlessExport) {
   // A full disk, played by a file size limit: the open succeeds, writes fail from 1 MB on.
   // An endless export must give up instead of rendering into the void forever.
   loadEngine(0, 1.0);
+  // The file it would replace stays as it was, and no partial file is left beside it.
+  writeFile(path("full.wav"), "old audio");
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   rlimit small = saved;
@@ -223,6 +228,29 @@ TEST_F(AudioWriter, WriteFailureEndsAnEndlessExport) {
   std::signal(SIGXFSZ, previous);
   EXPECT_EQ(result, 1);
   EXPECT_NE(errors.find("#Error# Failed to write audio data:"), std::string::npos) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  EXPECT_EQ(readFile(path("full.wav")), "old audio");
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(dir_.path()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"full.wav"});
+}
+
+TEST_F(AudioWriter, FinishedFileReplacesTheOldOneThroughItsLinkAndKeepsItsMode) {
+  writeFile(path("real.flac"), "old audio");
+  ASSERT_EQ(chmod(path("real.flac").c_str(), 0640), 0);
+  ASSERT_EQ(symlink("real.flac", path("link.flac").c_str()), 0);
+  loadEngine(1, 0.5);
+  ASSERT_EQ(exportAudioToFile(path("link.flac").c_str(), SF_FORMAT_FLAC), 0);
+  struct stat st {};
+  ASSERT_EQ(lstat(path("link.flac").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+  ASSERT_EQ(stat(path("real.flac").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(readBack(path("real.flac")).info.frames, 22080);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
+                          std::filesystem::directory_iterator()),
+            2);
 }
 
 TEST_F(AudioWriter, StopFlagEndsTheThreadWithAValidShorterFile) {
