@@ -185,7 +185,10 @@ void applyQuality(SNDFILE *file, int major) {
 // (a named pipe, a device) is written in place: there is nothing to replace.
 class RenderTarget {
  public:
-  explicit RenderTarget(const char *filename) : final_(filename) {
+  RenderTarget(const char *filename, int major) : final_(filename) {
+    // Sound Designer II keeps its header in a second file named after the first, which a
+    // rename would leave behind.
+    if (major == SF_FORMAT_SD2) return;
     char resolved[PATH_MAX];
     struct stat st {};
     const bool exists = stat(filename, &st) == 0;
@@ -261,7 +264,7 @@ int exportAudioToFile(const char *filename, int format) {
   info.format = fileFormat(format);
   info.sections = 1;
   info.seekable = 0;
-  RenderTarget target(filename);
+  RenderTarget target(filename, info.format & SF_FORMAT_TYPEMASK);
   SndfileHandle file(sf_open(target.writePath(), SFM_WRITE, &info));
   if (!file) {
     MAIN_ERR("Cannot create the audio file:", filename);

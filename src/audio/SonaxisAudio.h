@@ -63,7 +63,8 @@ gpointer main_AudioWriteFile(gpointer data);
 // may pass 4 GiB is written as RF64, and completed as a WAV if it ends short. The file is
 // written under a temporary name beside `filename` (beside a link's target, keeping a replaced
 // file's mode) and renamed to it once closed, so a failed export leaves no partial file under
-// that name; a named pipe or device is written in place. 0 when written (completely or until
+// that name; a named pipe or device, and Sound Designer II with its second file, are written
+// in place. 0 when written (completely or until
 // stopped), 1 when the file cannot be created, encoded, written or renamed.
 int exportAudioToFile(const char *filename, int format);
 
