@@ -107,12 +107,24 @@ int deviceNumber(const char *text) {
   return static_cast<int>(value);
 }
 
+// -q N: a whole number from 0 to 10, nothing else.
+bool parseQuality(const char *text, int *quality) {
+  const std::string digits = text;
+  if (digits.empty() || digits.size() > 2 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const int value = std::atoi(text);
+  if (value > 10) return false;
+  *quality = value;
+  return true;
+}
+
 }  // namespace
 
 void main_ParseCmdLine(int argc, char **argv) {
   opterr = 0;  // the messages below replace the parser's own
   int c;
-  while ((c = getopt_long(argc, argv, ":w:a:sodpih", longOptions, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, ":w:a:q:sodpih", longOptions, nullptr)) != -1) {
     switch (c) {
       case 'w':
         if (cmdline_s > 0) {
@@ -126,6 +138,12 @@ void main_ParseCmdLine(int argc, char **argv) {
       case 'a':
         ++cmdline_a;
         playAudio_SoundDevice = deviceNumber(optarg);
+        break;
+      case 'q':
+        if (!parseQuality(optarg, &main_AudioWriteFile_quality)) {
+          std::fprintf(stderr, "Invalid quality for `-q': %s (0 to 10)\n", optarg);
+          exitWithShortHelp();
+        }
         break;
       case 's':
         ++cmdline_s;

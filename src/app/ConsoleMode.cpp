@@ -74,7 +74,7 @@ void consoleWriteDefaultSchedule() {
   MAIN_DBG("Wrote default sonaxis_schedule.txt file");
 }
 
-// -w: the audio writer renders on its own thread; this thread shows progress and waits until
+// -w: the audio writer renders, in the format the file name's extension names, on its own thread; this thread shows progress and waits until
 // the writer has closed its file. 0 when the file was written (completely or until stopped),
 // 1 when it could not be created or written, or when it is the schedule file itself.
 int consoleWriteFile() {
@@ -89,7 +89,11 @@ int consoleWriteFile() {
     std::fputs(kClearScreen, stderr);
     std::fputs(kCursorToRow14, stderr);
   }
-  std::fprintf(stderr, "Writing WAV data to file %s... \n", main_AudioWriteFile_name.c_str());
+  // The name's extension picks the format, WAV when it names none that is written.
+  main_AudioWriteFile_type = main_AudioFormatForFileName(main_AudioWriteFile_name);
+  const main_AudioFormat *format = main_FindAudioFormat(main_AudioWriteFile_type);
+  std::fprintf(stderr, "Writing %s data to file %s... \n", format ? format->label.c_str() : "WAV",
+               main_AudioWriteFile_name.c_str());
   int result = main_AudioWriteFile_start();
   if (result == 0) {
     const auto writerEnded = [] { return !main_AudioWriteFile_thread.load(); };

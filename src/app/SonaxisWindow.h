@@ -308,7 +308,8 @@ extern int main_AudioWriteFile_formatChoice;
 void main_on_export_audio_to_file_activate(void);
 // The audio files' filter string, one pattern per writable format, into `buffer`.
 void main_MakeAudioFormatsFileFilterString(char *buffer, int size);
-// Says that MP3 is not written, and how to make one from a WAV file.
+// The export with MP3 chosen in its list; when libsndfile cannot write MP3, says how to make
+// one from a WAV file instead.
 void main_on_export_mp3_activate(void);
 
 // ---- Group menu ---------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // The window's audio export: the save dialog with the list of formats libsndfile writes, the
 // file name's extension rules, the writer started in the background with its progress in the
-// status bar, and the MP3 command's explanation.
+// status bar, and the MP3 command.
 #include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -26,33 +26,6 @@ namespace {
 constexpr guint kProgressPeriodMs = 250;
 guint progressSource = 0;  // the status-bar progress of the running export, 0 when none
 
-struct MajorFormat {
-  int code;
-  std::string name, extension;
-};
-
-// Every major format libsndfile describes, in its order.
-std::vector<MajorFormat> majorFormats() {
-  int count = 0;
-  sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
-  std::vector<MajorFormat> out;
-  for (int i = 0; i < count; ++i) {
-    SF_FORMAT_INFO info{};
-    info.format = i;
-    if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) != 0) continue;
-    out.push_back({info.format, info.name ? info.name : "", info.extension ? info.extension : ""});
-  }
-  return out;
-}
-
-// The major formats that can be written as 16-bit PCM: the export dialog's list.
-std::vector<MajorFormat> writableFormats() {
-  std::vector<MajorFormat> out;
-  for (const MajorFormat &f : majorFormats())
-    if (main_CheckSndfileFormat(f.code)) out.push_back(f);
-  return out;
-}
-
 // The chosen name without an extension libsndfile knows. Only the last component is looked
 // at, so a dot in a folder's name never cuts the path; a leading dot names a hidden file and
 // is no extension.
@@ -66,11 +39,12 @@ std::string withoutKnownExtension(const std::string &name) {
   }
   MAIN_DBG("Previous file extension:", name.c_str() + dot);
   const char *after = name.c_str() + dot + 1;
-  for (const MajorFormat &f : majorFormats()) {
-    if (f.extension.empty()) continue;
-    if (g_ascii_strncasecmp(after, f.extension.c_str(), f.extension.size()) == 0) {
-      MAIN_DBG("Extension known - removing");
-      return name.substr(0, dot);
+  for (const main_AudioFormat &f : main_AudioFormats()) {
+    for (const std::string &extension : f.extensions) {
+      if (g_ascii_strncasecmp(after, extension.c_str(), extension.size()) == 0) {
+        MAIN_DBG("Extension known - removing");
+        return name.substr(0, dot);
+      }
     }
   }
   MAIN_DBG("Extension unknown - not removing");
@@ -145,7 +119,7 @@ bool mayWrite(const std::string &path, std::string &why) {
 }
 
 // Runs the save dialog; the chosen file name (empty when none) and list position, or false.
-bool askForAudioFile(const std::vector<MajorFormat> &formats, std::string &chosen,
+bool askForAudioFile(const std::vector<main_AudioFormat> &formats, std::string &chosen,
                      int &position) {
   GtkWidget *dialog = gtk_file_chooser_dialog_new(
       "Save Audio File", main_window ? GTK_WINDOW(main_window) : nullptr,
@@ -157,7 +131,7 @@ bool askForAudioFile(const std::vector<MajorFormat> &formats, std::string &chose
                                    "to format chosen below:"),
                      FALSE, FALSE, 0);
   GtkWidget *combo = gtk_combo_box_new_text();
-  for (const MajorFormat &f : formats) {
+  for (const main_AudioFormat &f : formats) {
     gtk_combo_box_append_text(GTK_COMBO_BOX(combo), f.name.c_str());
     MAIN_DBG("Adding format:", f.name.c_str());
   }
@@ -192,10 +166,12 @@ void main_MakeAudioFormatsFileFilterString(char *buffer, int size) {
   if (!buffer || size <= 0) return;
   std::string text = "~Sonaxis Audio Files~";
   std::string last = "ThisHoldsTheLastExtension";
-  for (const MajorFormat &f : writableFormats()) {
-    if (g_ascii_strcasecmp(f.extension.c_str(), last.c_str()) == 0) continue;
-    text += "*." + f.extension + ",";
-    last = f.extension;
+  for (const main_AudioFormat &f : main_AudioFormats()) {
+    for (const std::string &extension : f.extensions) {
+      if (g_ascii_strcasecmp(extension.c_str(), last.c_str()) == 0) continue;
+      text += "*." + extension + ",";
+      last = extension;
+    }
   }
   text += "~All Files~*";
   g_strlcpy(buffer, text.c_str(), size_t(size));
@@ -212,10 +188,10 @@ void main_on_export_audio_to_file_activate(void) {
     main_MessageDialogBox("You are already writing a file.", GTK_MESSAGE_ERROR, GTK_BUTTONS_OK);
     return;
   }
-  const std::vector<MajorFormat> formats = writableFormats();
+  const std::vector<main_AudioFormat> &formats = main_AudioFormats();
   if (main_AudioWriteFile_formatChoice < 0) {
     for (size_t i = 0; i < formats.size(); ++i) {
-      if ((formats[i].code & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) {
+      if (formats[i].major == SF_FORMAT_WAV) {
         main_AudioWriteFile_formatChoice = int(i);
         MAIN_DBG("[Defaulting to above format]");
         break;
@@ -228,8 +204,8 @@ void main_on_export_audio_to_file_activate(void) {
   main_AudioWriteFile_formatChoice = position;
   std::string extension;
   if (position >= 0 && size_t(position) < formats.size()) {
-    main_AudioWriteFile_type = formats[size_t(position)].code;
-    extension = "." + formats[size_t(position)].extension;
+    main_AudioWriteFile_type = formats[size_t(position)].major;
+    extension = "." + formats[size_t(position)].extensions.front();
   }
   const std::string final = withoutKnownExtension(chosen) + extension;
   if (main_TestPathOrFileExistence(final.c_str()) == 0 &&
@@ -256,6 +232,14 @@ void main_on_export_audio_to_file_activate(void) {
 }
 
 void main_on_export_mp3_activate(void) {
+  const std::vector<main_AudioFormat> &formats = main_AudioFormats();
+  for (size_t i = 0; i < formats.size(); ++i) {
+    if (formats[i].major == SF_FORMAT_MPEG) {
+      main_AudioWriteFile_formatChoice = int(i);
+      main_on_export_audio_to_file_activate();
+      return;
+    }
+  }
   main_MessageDialogBox(
       "Sorry, Sonaxis2 can't make MP3's yet, but you can make a WAV file then covert it to MP3 "
       "with LAME\nhttps://lame.sourceforge.io/",

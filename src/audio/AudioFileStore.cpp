@@ -98,13 +98,7 @@ int main_CheckSndfileVersion() {
   return -1;
 }
 
-int main_CheckSndfileFormat(int format) {
-  SF_INFO info{};
-  info.channels = 1;
-  info.samplerate = 0;
-  info.format = (format & SF_FORMAT_TYPEMASK) | SF_FORMAT_PCM_16;
-  return sf_format_check(&info);
-}
+int main_CheckSndfileFormat(int format) { return main_FindAudioFormat(format) ? 1 : 0; }
 
 int main_LoadSoundFile(const char *filename, int32_t **pcm_data, uint32_t *pcm_count) {
   if (main_CheckSndfileVersion() != 0) return 1;

@@ -28,15 +28,44 @@ extern int main_AudioWriteFile_type;          // libsndfile major format, SF_FOR
 extern std::atomic<GThread *> main_AudioWriteFile_thread;  // the running writer, or null
 extern std::atomic<int> main_AudioWriteFile_result;  // the last writer's exportAudioToFile result
 
+// Encoder setting for the formats that take one, 0 (lowest quality, smallest file) to 10
+// (highest quality); FLAC, being lossless, takes it as its compression effort. 7 at first.
+extern int main_AudioWriteFile_quality;
+
+// One format the writer can write: a libsndfile major format and the subtype it is written
+// with, 16-bit PCM where the format takes it, else its one codec (Vorbis, MPEG Layer III).
+struct main_AudioFormat {
+  int major;                            // SF_FORMAT_WAV, SF_FORMAT_OGG, ...
+  int subtype;                          // SF_FORMAT_PCM_16, SF_FORMAT_VORBIS, ...
+  std::string name;                     // shown in the export dialog's list
+  std::string label;                    // short name: "WAV", "FLAC", "MP3", "Ogg Vorbis"
+  std::vector<std::string> extensions;  // lower case, without the dot; the first is written
+  bool lossy;                           // a lossy codec: the decoded frames are not the render's
+};
+
+// The writable formats, in libsndfile's order of major formats: those whose subtype the
+// installed libsndfile accepts for 44100 Hz stereo. Built on first use.
+const std::vector<main_AudioFormat> &main_AudioFormats();
+// The writable format of the major format of `format` (its subtype bits ignored), or null.
+const main_AudioFormat *main_FindAudioFormat(int format);
+// The major format that a file name's extension (the last component's, case-insensitive)
+// asks for; SF_FORMAT_WAV when the name has none or one no writable format uses.
+int main_AudioFormatForFileName(const std::string &name);
+
 // Starts the writer thread unless one runs; 0 when started, 1 when not.
 int main_AudioWriteFile_start();
 // The writer thread's body: renders main_AudioWriteFile_name, stores the result, then clears
 // the thread handle.
 gpointer main_AudioWriteFile(gpointer data);
-// Renders every loop of the schedule into `filename` as 16-bit PCM in the given major format,
-// until the last loop ends or BB_WriteStopFlag is set (the caller clears it beforehand); a WAV
-// render that may pass 4 GiB is written as RF64, and completed as a WAV if it ends short;
-// 0 when written (completely or until stopped), 1 when the file cannot be created or written.
+// Renders every loop of the schedule into `filename` in the given major format, with that
+// format's subtype from main_AudioFormats() and main_AudioWriteFile_quality, until the last
+// loop ends or BB_WriteStopFlag is set (the caller clears it beforehand); a WAV render that
+// may pass 4 GiB is written as RF64, and completed as a WAV if it ends short. The file is
+// written under a temporary name beside `filename` (beside a link's target, keeping a replaced
+// file's mode) and renamed to it once closed, so a failed export leaves no partial file under
+// that name; a named pipe or device, and Sound Designer II with its second file, are written
+// in place. 0 when written (completely or until
+// stopped), 1 when the file cannot be created, encoded, written or renamed.
 int exportAudioToFile(const char *filename, int format);
 
 // ---- Sound-card output --------------------------------------------------------------------
@@ -90,5 +119,5 @@ int main_LoadSoundFile(const char *filename, int32_t **pcm_data, uint32_t *pcm_c
 void main_CleanupAudioFileData();
 // 0 when libsndfile answers with its version, -1 (after telling the user) when it does not.
 int main_CheckSndfileVersion();
-// Non-zero when libsndfile can write 16-bit PCM mono in the major format of `format`.
+// Non-zero when the major format of `format` is one of main_AudioFormats().
 int main_CheckSndfileFormat(int format);

@@ -126,9 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OptionError{"MissingFileOfW", {"-w"}, "Missing argument for `-w'.\n"},
         OptionError{"MissingDeviceOfA", {"-i", "-a"}, "Missing argument for `-a'.\n"},
+        OptionError{"MissingQualityOfQ", {"-w", "x.mp3", "-q"}, "Missing argument for `-q'.\n"},
         OptionError{"UnknownLetter", {"-x"}, "Unknown option `-x'.\n"},
         OptionError{"UnknownLetterInCluster", {"-iox"}, "Unknown option `-x'.\n"},
-        OptionError{"UnknownAfterGoodOptions", {"-i", "-d", "-q"}, "Unknown option `-q'.\n"},
+        OptionError{"UnknownAfterGoodOptions", {"-i", "-d", "-z"}, "Unknown option `-z'.\n"},
         OptionError{"UnknownLongOption", {"--bogus"}, "Unknown option `--bogus'.\n"},
         OptionError{"ArgumentToHelp", {"--help=all"}, "Option `--help' takes no argument.\n"},
         OptionError{"ArgumentToVersion", {"--version=1"},

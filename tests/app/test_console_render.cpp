@@ -58,6 +58,18 @@ uintmax_t sizeOf(const std::filesystem::path &path) {
   return error ? 0 : size;
 }
 
+// How much of `name` has been written: the file under the temporary name beside it that the
+// writer renames once the file is closed, or the file itself once it is in place.
+uintmax_t writtenSoFar(const std::filesystem::path &dir, const std::string &name) {
+  uintmax_t size = sizeOf(dir / name);
+  const std::string prefix = "." + name + ".part-";
+  std::error_code error;
+  for (const auto &entry : std::filesystem::directory_iterator(dir, error))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0)
+      size = std::max(size, sizeOf(entry.path()));
+  return size;
+}
+
 // A schedule that never ends, so only an interrupt stops the render.
 std::string endlessSchedule(const ScratchDir &dir) {
   writeSchedule(dir / "endless.sonaxis", 0, 2.0);
@@ -76,7 +88,7 @@ std::string signalName(const testing::TestParamInfo<int> &info) {
 TEST_P(ConsoleInterrupt, DuringWriteClosesAValidFileAndExitsZero) {
   ScratchDir dir;
   ConsoleProcess process({"-w", "out.wav", endlessSchedule(dir)}, dir.path());
-  ASSERT_TRUE(waitFor([&] { return sizeOf(dir / "out.wav") > 200000; }, 30));
+  ASSERT_TRUE(waitFor([&] { return writtenSoFar(dir.path(), "out.wav") > 200000; }, 30));
   process.sendSignal(GetParam());
   ASSERT_TRUE(process.waitExit(10)) << "did not end after the interrupt";
   EXPECT_EQ(process.exitCode(), 0);
@@ -87,6 +99,27 @@ TEST_P(ConsoleInterrupt, DuringWriteClosesAValidFileAndExitsZero) {
   int64_t frames = expectCompleteWav(dir / "out.wav", SF_FORMAT_WAVEX);
   EXPECT_GT(frames, 0);
   EXPECT_EQ(frames % 16, 0) << "the writer stops after whole 16-frame blocks";
+}
+
+TEST_P(ConsoleInterrupt, DuringMp3WriteFinishesAStreamThatDecodes) {
+  ScratchDir dir;
+  ConsoleProcess process({"-w", "out.mp3", endlessSchedule(dir)}, dir.path());
+  ASSERT_TRUE(waitFor([&] { return writtenSoFar(dir.path(), "out.mp3") > 20000; }, 30));
+  process.sendSignal(GetParam());
+  ASSERT_TRUE(process.waitExit(10)) << "did not end after the interrupt";
+  EXPECT_EQ(process.exitCode(), 0);
+  EXPECT_EQ(process.err(), "Writing MP3 data to file out.mp3... \n");
+  SF_INFO info{};
+  SNDFILE *file = sf_open((dir / "out.mp3").c_str(), SFM_READ, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  std::vector<short> samples(static_cast<size_t>(info.frames) * 2);
+  EXPECT_EQ(sf_readf_short(file, samples.data(), info.frames), info.frames);
+  sf_close(file);
+  EXPECT_EQ(info.format, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+  EXPECT_EQ(info.channels, 2);
+  EXPECT_GT(info.frames, 44100 / 2);
+  EXPECT_EQ(info.frames % 16, 0) << "the writer stops after whole 16-frame blocks";
+  EXPECT_EQ(writtenSoFar(dir.path(), "out.mp3"), sizeOf(dir / "out.mp3")) << "a part file is left";
 }
 
 TEST_P(ConsoleInterrupt, DuringStreamEndsTheStreamAndExitsZero) {
@@ -109,11 +142,11 @@ TEST_P(ConsoleInterrupt, ProcessStartedIgnoringTheSignalKeepsIgnoringIt) {
   ScratchDir dir;
   ConsoleProcess process({"-w", "out.wav", endlessSchedule(dir)}, dir.path(),
                          std::vector<int>{GetParam()});
-  ASSERT_TRUE(waitFor([&] { return sizeOf(dir / "out.wav") > 100000; }, 30));
+  ASSERT_TRUE(waitFor([&] { return writtenSoFar(dir.path(), "out.wav") > 100000; }, 30));
   process.sendSignal(GetParam());
-  uintmax_t sizeAtInterrupt = sizeOf(dir / "out.wav");
+  uintmax_t sizeAtInterrupt = writtenSoFar(dir.path(), "out.wav");
   EXPECT_FALSE(process.waitExit(1.5)) << "an ignored signal ended the process";
-  EXPECT_GT(sizeOf(dir / "out.wav"), sizeAtInterrupt) << "rendering stopped";
+  EXPECT_GT(writtenSoFar(dir.path(), "out.wav"), sizeAtInterrupt) << "rendering stopped";
   // The other signals are still caught.
   process.sendSignal(GetParam() == SIGINT ? SIGTERM : SIGINT);
   ASSERT_TRUE(process.waitExit(10));
@@ -157,7 +190,7 @@ TEST(ConsoleWrite, ProgressOptionPaintsTheTerminal) {
 TEST(ConsoleWrite, LaterWriteOptionReplacesEarlierOne) {
   ScratchDir dir;
   ConsoleProcess process({"-w", "a.wav", "-w", "b.wav", endlessSchedule(dir)}, dir.path());
-  ASSERT_TRUE(waitFor([&] { return sizeOf(dir / "b.wav") > 100000; }, 30));
+  ASSERT_TRUE(waitFor([&] { return writtenSoFar(dir.path(), "b.wav") > 100000; }, 30));
   process.sendSignal(SIGINT);
   ASSERT_TRUE(process.waitExit(10));
   EXPECT_FALSE(std::filesystem::exists(dir / "a.wav"));

@@ -1,7 +1,7 @@
 // The window's audio export with every dialog answered through the run hook: the final file
 // name from the typed name and the chosen format, the format list and its remembered choice,
 // the filters, the file read back against the engine's own stream, Stop and Play while the
-// writer runs, the endless-loop question, a folder that cannot be written, and the MP3 note.
+// writer runs, the endless-loop question, a folder that cannot be written, and the MP3 command.
 #include <sndfile.h>
 #include <sys/stat.h>
 
@@ -273,15 +273,35 @@ TEST_F(Export, FilterStringListsEachWritableExtensionOnceInARow) {
   EXPECT_EQ(std::string(small), s.substr(0, sizeof small - 1));
 }
 
-TEST_F(Export, Mp3CommandExplainsHowToMakeOne) {
+TEST_F(Export, Mp3CommandOpensTheExportWithMp3ChosenAndWritesAnMp3File) {
+  const int mp3 = ListPosition(SF_FORMAT_MPEG), ogg = ListPosition(SF_FORMAT_OGG);
+  ASSERT_GE(mp3, 0) << "the list offers MP3";
+  ASSERT_GE(ogg, 0) << "the list offers Ogg Vorbis";
   AnsweredDialogs dialogs;
-  Answers().push_back(Respond(GTK_RESPONSE_OK));
+  const std::string out = dir_ / "phone";
+  Answers().push_back(Choose(out));
   main_on_export_mp3_activate();
   ASSERT_EQ(Shown().size(), 1u);
-  EXPECT_EQ(Shown()[0].text.rfind("Sorry, Sonaxis2 can't make MP3's yet, but you can make a WAV "
-                                  "file then covert it to MP3 with LAME\n",
-                                  0),
-            0u);
+  EXPECT_EQ(Shown()[0].title, "Save Audio File");
+  EXPECT_EQ(Shown()[0].format, mp3);
+  ASSERT_TRUE(WaitForWriter(60));
+  EXPECT_EQ(main_AudioWriteFile_name, out + ".mp3");
+  EXPECT_EQ(Read(out + ".mp3").info.format, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+
+  // Ogg Vorbis from the same list, its name ending in .ogg in place of the typed .mp3.
+  Answers().push_back(Choose(dir_ / "phone.mp3", ogg));
+  main_on_export_audio_to_file_activate();
+  ASSERT_TRUE(WaitForWriter(60));
+  EXPECT_EQ(main_AudioWriteFile_name, out + ".ogg");
+  EXPECT_EQ(Read(out + ".ogg").info.format, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+}
+
+TEST_F(Export, FilterStringListsTheLossyExtensions) {
+  char text[520];
+  main_MakeAudioFormatsFileFilterString(text, 519);
+  const std::string s = text;
+  for (const char *pattern : {"*.mp3,", "*.ogg,", "*.oga,", "*.flac,"})
+    EXPECT_NE(s.find(pattern), std::string::npos) << pattern << " in " << s;
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // equal to the engine's own WAV stream), stopping, and the failures it must report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include <sndfile.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "../app/ConsoleProcess.h"
@@ -117,7 +120,7 @@ void PrintTo(const FormatCase &c, std::ostream *os) { *os << c.name; }
 
 class AudioWriterFormats : public AudioWriter, public testing::WithParamInterface<FormatCase> {};
 
-TEST_P(AudioWriterFormats, WritesSixteenBitPcmInTheMajorFormat) {
+TEST_P(AudioWriterFormats, WritesTheMajorFormatWithItsSubtype) {
   loadEngine(1, 0.5);
   std::string name = path("out") + GetParam().extension;
   ASSERT_EQ(exportAudioToFile(name.c_str(), GetParam().type), 0);
@@ -134,10 +137,68 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"Wav", SF_FORMAT_WAV, SF_FORMAT_WAV | SF_FORMAT_PCM_16, ".wav"},
         FormatCase{"Aiff", SF_FORMAT_AIFF, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, ".aiff"},
         FormatCase{"Flac", SF_FORMAT_FLAC, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, ".flac"},
+        FormatCase{"OggVorbis", SF_FORMAT_OGG, SF_FORMAT_OGG | SF_FORMAT_VORBIS, ".ogg"},
+        FormatCase{"Mp3", SF_FORMAT_MPEG, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, ".mp3"},
+        // RF64 asked for stays RF64 however short; only the WAV route is completed as a WAV.
+        FormatCase{"Rf64", SF_FORMAT_RF64, SF_FORMAT_RF64 | SF_FORMAT_PCM_16, ".rf64"},
         // Only the major format counts; a stray subtype never leaks into the file.
         FormatCase{"SubtypeIgnored", SF_FORMAT_WAV | SF_FORMAT_FLOAT,
                    SF_FORMAT_WAV | SF_FORMAT_PCM_16, ".wav"}),
     [](const testing::TestParamInfo<FormatCase> &info) { return info.param.name; });
+
+TEST(AudioFormats, TableHoldsPcmWhereItFitsAndTheOneCodecElsewhere) {
+  const struct {
+    int major, subtype;
+    const char *extension;
+    bool lossy;
+  } rows[] = {
+      {SF_FORMAT_WAV, SF_FORMAT_PCM_16, "wav", false},
+      {SF_FORMAT_AIFF, SF_FORMAT_PCM_16, "aiff", false},
+      {SF_FORMAT_FLAC, SF_FORMAT_PCM_16, "flac", false},
+      {SF_FORMAT_CAF, SF_FORMAT_PCM_16, "caf", false},
+      {SF_FORMAT_W64, SF_FORMAT_PCM_16, "w64", false},
+      {SF_FORMAT_RF64, SF_FORMAT_PCM_16, "rf64", false},
+      {SF_FORMAT_OGG, SF_FORMAT_VORBIS, "ogg", true},
+      {SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III, "mp3", true},
+  };
+  for (const auto &row : rows) {
+    const main_AudioFormat *format = main_FindAudioFormat(row.major | SF_FORMAT_FLOAT);
+    ASSERT_NE(format, nullptr) << row.extension;
+    EXPECT_EQ(format->subtype, row.subtype) << row.extension;
+    EXPECT_EQ(format->extensions.front(), row.extension);
+    EXPECT_EQ(format->lossy, row.lossy) << row.extension;
+  }
+  EXPECT_EQ(main_FindAudioFormat(SF_FORMAT_OGG)->extensions,
+            (std::vector<std::string>{"ogg", "oga"}));
+  // Every entry is one libsndfile takes for a 44100 Hz stereo file, and none is Opus.
+  for (const main_AudioFormat &format : main_AudioFormats()) {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = format.major | format.subtype;
+    EXPECT_NE(sf_format_check(&info), 0) << format.name;
+    EXPECT_NE(format.subtype, SF_FORMAT_OPUS) << format.name;
+    EXPECT_NE(main_CheckSndfileFormat(format.major), 0) << format.name;
+  }
+}
+
+TEST(AudioFormats, FileNameExtensionPicksTheFormatCaseInsensitively) {
+  const struct {
+    const char *name;
+    int major;
+  } rows[] = {
+      {"TRACK.MP3", SF_FORMAT_MPEG},    {"a.b.flac", SF_FORMAT_FLAC},
+      {"noext", SF_FORMAT_WAV},         {".hidden", SF_FORMAT_WAV},
+      {"x.unknown", SF_FORMAT_WAV},     {"song.Ogg", SF_FORMAT_OGG},
+      {"song.oga", SF_FORMAT_OGG},      {"x.wav", SF_FORMAT_WAV},
+      {"x.aiff", SF_FORMAT_AIFF},       {"x.caf", SF_FORMAT_CAF},
+      {"x.w64", SF_FORMAT_W64},         {"x.rf64", SF_FORMAT_RF64},
+      {"dir.flac/noext", SF_FORMAT_WAV}, {"dir/.mp3", SF_FORMAT_WAV},
+      {"x.", SF_FORMAT_WAV},            {"x.opus", SF_FORMAT_WAV},
+  };
+  for (const auto &row : rows)
+    EXPECT_EQ(main_AudioFormatForFileName(row.name), row.major) << row.name;
+}
 
 TEST_F(AudioWriter, FileThatCannotBeCreatedIsReportedOnStandardOutput) {
   loadEngine(0, 1.0);
@@ -152,6 +213,8 @@ TEST_F(AudioWriter, WriteFailureEndsAnEndlessExport) {
   // A full disk, played by a file size limit: the open succeeds, writes fail from 1 MB on.
   // An endless export must give up instead of rendering into the void forever.
   loadEngine(0, 1.0);
+  // The file it would replace stays as it was, and no partial file is left beside it.
+  writeFile(path("full.wav"), "old audio");
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   rlimit small = saved;
@@ -165,6 +228,29 @@ TEST_F(AudioWriter, WriteFailureEndsAnEndlessExport) {
   std::signal(SIGXFSZ, previous);
   EXPECT_EQ(result, 1);
   EXPECT_NE(errors.find("#Error# Failed to write audio data:"), std::string::npos) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  EXPECT_EQ(readFile(path("full.wav")), "old audio");
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(dir_.path()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"full.wav"});
+}
+
+TEST_F(AudioWriter, FinishedFileReplacesTheOldOneThroughItsLinkAndKeepsItsMode) {
+  writeFile(path("real.flac"), "old audio");
+  ASSERT_EQ(chmod(path("real.flac").c_str(), 0640), 0);
+  ASSERT_EQ(symlink("real.flac", path("link.flac").c_str()), 0);
+  loadEngine(1, 0.5);
+  ASSERT_EQ(exportAudioToFile(path("link.flac").c_str(), SF_FORMAT_FLAC), 0);
+  struct stat st {};
+  ASSERT_EQ(lstat(path("link.flac").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+  ASSERT_EQ(stat(path("real.flac").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(readBack(path("real.flac")).info.frames, 22080);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
+                          std::filesystem::directory_iterator()),
+            2);
 }
 
 TEST_F(AudioWriter, StopFlagEndsTheThreadWithAValidShorterFile) {

@@ -259,13 +259,14 @@ TEST_F(AudioFileStore, CleanupDetachesVoicesAndEmptiesTheStore) {
 
 // ---- Libsndfile checks ---------------------------------------------------------------------
 
-TEST(SndfileChecks, VersionAnswersAndFormatsAreCheckedFor16BitMono) {
+TEST(SndfileChecks, VersionAnswersAndFormatsAreCheckedAgainstTheWritersTable) {
   EXPECT_EQ(main_CheckSndfileVersion(), 0);
   // The minor type and the endianness bits of the argument are ignored.
   EXPECT_NE(main_CheckSndfileFormat(SF_FORMAT_WAV | SF_FORMAT_FLOAT), 0);
   EXPECT_NE(main_CheckSndfileFormat(SF_FORMAT_AIFF), 0);
   EXPECT_NE(main_CheckSndfileFormat(SF_FORMAT_FLAC | SF_FORMAT_PCM_24), 0);
-  EXPECT_EQ(main_CheckSndfileFormat(SF_FORMAT_OGG), 0);  // Vorbis only, no 16-bit PCM
+  EXPECT_NE(main_CheckSndfileFormat(SF_FORMAT_OGG), 0);  // written as Vorbis
+  EXPECT_EQ(main_CheckSndfileFormat(SF_FORMAT_HTK), 0);  // no stereo 16-bit PCM
   EXPECT_EQ(main_CheckSndfileFormat(0x7FF0000), 0);      // no such major format
 }
 
