@@ -25,6 +25,11 @@ constexpr double BB_MAX_PASS_SECONDS = 97000.0;
 constexpr int BB_VOICETYPE_BINAURALBEAT = 0;  // left base+beat/2, right base-beat/2
 constexpr int BB_VOICETYPE_PINKNOISE = 1;     // low-pass filtered noise, independent per channel
 constexpr int BB_VOICETYPE_PCM = 2;           // a looped stereo audio file
+constexpr int BB_VOICETYPE_ISOCHRONIC = 3;    // base tone in both ears, pulsed at the beat
+constexpr int BB_VOICETYPE_MONAURAL = 4;      // base+beat/2 and base-beat/2 summed in both ears
+constexpr int BB_VOICETYPE_WHITENOISE = 5;    // flat noise, independent per channel
+constexpr int BB_VOICETYPE_BROWNNOISE = 6;    // leaky integrated noise, independent per channel
+constexpr int BB_VOICETYPE_COUNT = 7;         // types are 0 to BB_VOICETYPE_COUNT - 1
 
 // ---- Records ------------------------------------------------------------------------------
 
