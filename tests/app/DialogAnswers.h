@@ -101,6 +101,31 @@ inline ShownDialog Describe(GtkDialog *dialog) {
   return s;
 }
 
+inline void CollectTreeViews(GtkWidget *widget, std::vector<GtkTreeView *> &out) {
+  if (GTK_IS_TREE_VIEW(widget)) out.push_back(GTK_TREE_VIEW(widget));
+  if (!GTK_IS_CONTAINER(widget)) return;
+  GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList *c = children; c; c = c->next) CollectTreeViews(GTK_WIDGET(c->data), out);
+  g_list_free(children);
+}
+
+// A file chooser lists its folder asynchronously and, once the listing is in, hands the model
+// to its file list. A chooser destroyed while that is pending can have the listing's callback
+// run later on the freed list (seen as a crash in a later test's event loop), so the answer
+// waits until every list of the chooser has its model, for at most about two seconds.
+inline void WaitForChooserListing(GtkDialog *dialog) {
+  if (!GTK_IS_FILE_CHOOSER(dialog)) return;
+  for (int i = 0; i < 400; ++i) {
+    Flush();
+    std::vector<GtkTreeView *> views;
+    CollectTreeViews(GTK_WIDGET(dialog), views);
+    bool loaded = true;
+    for (GtkTreeView *view : views) loaded = loaded && gtk_tree_view_get_model(view) != nullptr;
+    if (loaded) return;
+    g_usleep(5000);
+  }
+}
+
 // The run hook the tests install: records the dialog, then gives the next answer (Cancel, and
 // a test failure, when none is left).
 inline gint AnswerNext(GtkDialog *dialog) {
@@ -111,7 +136,9 @@ inline gint AnswerNext(GtkDialog *dialog) {
   }
   Answer next = Answers().front();
   Answers().pop_front();
-  return next(dialog);
+  const gint response = next(dialog);
+  WaitForChooserListing(dialog);
+  return response;
 }
 
 inline Answer Respond(gint response) {
