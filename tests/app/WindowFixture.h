@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/SonaxisMain.h"
@@ -124,6 +125,63 @@ class WindowTest : public ::testing::Test {
     if (!EnsureWindow()) GTEST_FAIL() << "the window could not be built (no X server?)";
     KnownGraph();
   }
+};
+
+// A user typing into a dialog through the X server's XTest extension (xdotool): once the
+// dialog titled `title` is on the screen, its entry is cleared, `text` typed and Enter pressed.
+// When the keystrokes never arrive (a stolen focus), a watchdog cancels the dialog after 30 s,
+// so the test fails at once instead of at the test runner's timeout. Construct it right before
+// the call that runs the dialog; it must outlive that call.
+class TypedAnswer {
+ public:
+  TypedAnswer(std::string title, std::string text)
+      : title_(std::move(title)), text_(std::move(text)) {
+    typing_ = g_timeout_add(300, startTyping, this);
+    watchdog_ = g_timeout_add_seconds(30, cancelDialog, this);
+  }
+  ~TypedAnswer() {
+    g_source_remove(watchdog_);
+    if (typing_) g_source_remove(typing_);
+  }
+  TypedAnswer(const TypedAnswer &) = delete;
+  TypedAnswer &operator=(const TypedAnswer &) = delete;
+
+  // Whether xdotool can be run at all (tests skip without it).
+  static bool Available() {
+    gchar *path = g_find_program_in_path("xdotool");
+    g_free(path);
+    return path != nullptr;
+  }
+
+ private:
+  static gboolean startTyping(gpointer data) {
+    auto *self = static_cast<TypedAnswer *>(data);
+    self->typing_ = 0;
+    // The title and text are test literals without quotes.
+    const std::string command =
+        "xdotool search --sync --onlyvisible --name '^" + self->title_ +
+        "$' windowfocus --sync key --delay 50 ctrl+a BackSpace type --delay 50 '" + self->text_ +
+        "' && xdotool key --delay 50 Return";
+    gchar *argv[] = {const_cast<gchar *>("/bin/sh"), const_cast<gchar *>("-c"),
+                     const_cast<gchar *>(command.c_str()), nullptr};
+    g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr);
+    return FALSE;
+  }
+
+  static gboolean cancelDialog(gpointer data) {
+    const std::string &title = static_cast<TypedAnswer *>(data)->title_;
+    GList *windows = gtk_window_list_toplevels();
+    for (GList *w = windows; w; w = w->next) {
+      const gchar *shown = gtk_window_get_title(GTK_WINDOW(w->data));
+      if (GTK_IS_DIALOG(w->data) && shown && title == shown)
+        gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_REJECT);
+    }
+    g_list_free(windows);
+    return TRUE;  // removed by the destructor
+  }
+
+  std::string title_, text_;
+  guint typing_ = 0, watchdog_ = 0;
 };
 
 }  // namespace windowtest
