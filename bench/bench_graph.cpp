@@ -5,17 +5,16 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <vector>
 
 #include "app/SonaxisMain.h"
 #include "engine/BinauralBeat.h"
 #include "graph/ScheduleGUI.h"
+#include "RandomGraph.h"
 
 namespace {
 
 constexpr int kWidth = 800, kHeight = 400;
-constexpr int kVoices = 4, kPoints = 10000;
 
 // The window, the drawing area and the schedule, made once for all benchmarks.
 struct Scene {
@@ -44,18 +43,7 @@ struct Scene {
     SG_Init(pixmap);
     g_object_unref(pixmap);
 
-    std::mt19937 rng(7141);
-    std::uniform_real_distribution<double> duration(0.5, 5), beat(0, 20), base(50, 500),
-        volume(0, 1);
-    for (int v = 0; v < kVoices; ++v) {
-      SG_Voice *voice = SG_AddNewVoiceToEnd(SG_FirstVoice, v == 3 ? 1 : 0);
-      if (!SG_FirstVoice) SG_FirstVoice = voice;
-      SG_DataPoint *last = nullptr;
-      for (int i = 0; i < kPoints / kVoices; ++i) {
-        last = SG_AddNewDataPointToEnd(last, voice, duration(rng), beat(rng), volume(rng),
-                                       volume(rng), base(rng), i % 10 == 0);
-      }
-    }
+    bench::FillRandomGraph();
     SG_SelectVoice(SG_FirstVoice);
     SG_ConvertDataToXY(area);
   }

@@ -7,17 +7,16 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 
 #include <unistd.h>
 
 #include "app/SonaxisMain.h"
 #include "graph/ScheduleGUI.h"
+#include "RandomGraph.h"
 #include "app/SonaxisWindow.h"
 
 namespace {
 
-constexpr int kVoices = 4, kPoints = 10000;
 
 void flush() {
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
@@ -39,17 +38,7 @@ struct Scene {
     std::fprintf(stderr, "window %dx%d, graph %dx%d\n", main_window->allocation.width,
                  main_window->allocation.height, main_drawing_area->allocation.width,
                  main_drawing_area->allocation.height);
-    std::mt19937 rng(7141);
-    std::uniform_real_distribution<double> duration(0.5, 5), beat(0, 20), base(50, 500),
-        volume(0, 1);
-    for (int v = 0; v < kVoices; ++v) {
-      SG_Voice *voice = SG_AddNewVoiceToEnd(SG_FirstVoice, v == 3 ? 1 : 0);
-      if (!SG_FirstVoice) SG_FirstVoice = voice;
-      SG_DataPoint *last = nullptr;
-      for (int i = 0; i < kPoints / kVoices; ++i)
-        last = SG_AddNewDataPointToEnd(last, voice, duration(rng), beat(rng), volume(rng),
-                                       volume(rng), base(rng), i % 10 == 0);
-    }
+    bench::FillRandomGraph();
     SG_SelectVoice(SG_FirstVoice);
     SG_ConvertDataToXY(main_drawing_area);
     // Grab the first voice's tenth point, a selected one, with the left button.
