@@ -66,6 +66,11 @@ struct BB_VoiceRecord {
   int32_t *pcm_data;  // upper 16 bits feed the left mix, lower 16 the right; owned by the store
   uint32_t pcm_count;
   uint32_t pcm_pos;
+  // The isochronic pulse: where the beat's cycle stands (0 to 1, the tone is wanted in its
+  // first half) and how far the tone has faded in (0 silent to 1 full), each with its step per
+  // frame. Fresh voices start silent at the start of a cycle, so they fade in.
+  double envelope_phase, envelope_phase_inc;
+  double envelope_ramp, envelope_ramp_inc;
 };
 
 // ---- Globals ------------------------------------------------------------------------------
