@@ -326,6 +326,12 @@ double correlation(const std::vector<double> &a, const std::vector<double> &b) {
   return ab / std::sqrt(aa * bb);
 }
 
+std::vector<double> differences(const std::vector<double> &x) {
+  std::vector<double> d;
+  for (size_t n = 1; n < x.size(); ++n) d.push_back(x[n] - x[n - 1]);
+  return d;
+}
+
 struct NoiseCase {
   const char *name;
   int type;
@@ -359,10 +365,12 @@ TEST_F(VoiceTypesTest, NoiseSpectraLevelsAndChannels) {
       EXPECT_NEAR(20 * std::log10(rms(x) / pink), 0.0, 1.0);
       for (double s : x) ASSERT_LT(std::fabs(s), 32767.0);
     }
-    // The ears hear independent noises.
+    // The ears hear independent noises. Compared by their differences from frame to frame,
+    // which are nearly white for either noise: the brown noise's slow swings would leave the
+    // correlation of a few seconds too uncertain to show anything.
     const std::vector<double> left = channel(out, 0), right = channel(out, 1);
     EXPECT_NE(left, right);
-    EXPECT_LT(std::fabs(correlation(left, right)), 0.05);
+    EXPECT_LT(std::fabs(correlation(differences(left), differences(right))), 0.02);
   }
 }
 
@@ -473,7 +481,9 @@ Rendered renderLanes(const LanesSchedule &s, int lanes, int blockFrames) {
 }
 
 // Full volumes put the tones' peaks on integers, where a vector sine a unit in the last place
-// off would change a frame unless the generator mixes it again with the scalar sin.
+// off would change a frame unless the generator mixes it again with the scalar sin. A tone of
+// 441 Hz peaks on every 100th frame; the monaural pair of 441 Hz and 44100/116 Hz peaks
+// together on every 2900th, its sum then 16383 at volume 1.
 TEST_F(VoiceTypesTest, EveryTypeSoundsWithTheVectorSineAsWithTheScalarSin) {
   std::vector<int> widths;
   const int before = BB_SineLanes();
@@ -487,11 +497,12 @@ TEST_F(VoiceTypesTest, EveryTypeSoundsWithTheVectorSineAsWithTheScalarSin) {
     ~Restore() { BB_SelectSineLanes(lanes); }
   } restore{before};
 
-  const VoiceSetup iso{BB_VOICETYPE_ISOCHRONIC, {{4, 400, 10, 1, 1}}};
+  const VoiceSetup iso{BB_VOICETYPE_ISOCHRONIC, {{4, 441, 10, 1, 1}}};
   const VoiceSetup isoGlide{BB_VOICETYPE_ISOCHRONIC,
                             {{0.7, 100, 4, 1, 0.5}, {0.9, 300, 40, 0.5, 1}, {0.4, 250, 0, 1, 1}}};
   const VoiceSetup isoFast{BB_VOICETYPE_ISOCHRONIC, {{4, 2000, 200, 1, 1}}};
-  const VoiceSetup mono{BB_VOICETYPE_MONAURAL, {{4, 200, 10, 1, 1}}};
+  const double high = 441, low = 44100.0 / 116;
+  const VoiceSetup mono{BB_VOICETYPE_MONAURAL, {{4, (high + low) / 2, high - low, 1, 1}}};
   const VoiceSetup monoGlide{BB_VOICETYPE_MONAURAL, {{0.6, 150, 8, 0.5, 0.25}, {0.8, 90, 3, 1, 1}}};
   const VoiceSetup white{BB_VOICETYPE_WHITENOISE, {{4, 0, 0, 1, 1}}};
   const VoiceSetup brown{BB_VOICETYPE_BROWNNOISE, {{4, 0, 0, 1, 0.5}}};
