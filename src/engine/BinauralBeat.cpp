@@ -378,7 +378,7 @@ void rewindAfterPass(uint32_t &pos, BlockState &b) {
 }
 
 constexpr double kPi = BB_TWO_PI / 2;
-constexpr double kHalfPi = BB_TWO_PI / 4;  // kPi - kHalfPi is kHalfPi exactly
+constexpr double kHalfPi = BB_TWO_PI / 4;
 
 // The isochronic pulse's edges: raised-cosine fades of half a period of the tone, so the
 // envelope never steepens the tone beyond a tone's own slope, but never shorter than 2 ms (a
@@ -466,6 +466,9 @@ struct Mix {
   // With a vector sine, where each voice keeps its phases and contributions (voiceScratch);
   // null on the scalar path.
   double *scratch;
+  // Bit f set: a vector sine entered frame f. Only such a frame can need a second mix; the
+  // others (silent pulses, noises, audio files) would come out the same again.
+  uint32_t sined;
 };
 
 // The scratch of voice `vi`: phases at [0, 32), contributions at [32, 64), each left, right,
@@ -474,6 +477,11 @@ double *phasesOf(const Mix &m, int vi) { return m.scratch + vi * kScratchPerVoic
 double *keptOf(const Mix &m, int vi) {
   return m.scratch ? m.scratch + vi * kScratchPerVoice + 2 * kRun : nullptr;
 }
+
+// An isochronic voice keeps a run's tone phases at [0, 16) of its scratch and the pulse's
+// gains at [16, 32).
+double *isoTonesOf(const Mix &m, int vi) { return m.scratch + vi * kScratchPerVoice; }
+double *isoGainsOf(const Mix &m, int vi) { return m.scratch + vi * kScratchPerVoice + kRun; }
 
 // Adds one contribution to the mix and, with a vector sine, keeps it for a second mix.
 inline void addTo(Mix &m, double *kept, int at, double x) {
@@ -526,6 +534,7 @@ void renderToneVector(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(i
   const int n = (2 * run + sines.lanes - 1) & -sines.lanes;  // lanes are a power of two
   for (int i = 2 * run; i < n; ++i) phases[i] = 0.0;
   sines.run(phases, values, n);
+  m.sined |= (1u << run) - 1;
 
   // Both channels of a frame at once, lane by lane the products and the order of additions of
   // the scalar path: (sine x 16383) x volume added to the sum, then the noise.
@@ -721,6 +730,7 @@ void renderMonaural(BB_VoiceRecord &v, int vi, int run, Mix &m, Sines sines) {
     const int n = (2 * run + sines.lanes - 1) & -sines.lanes;
     for (int i = 2 * run; i < n; ++i) phases[i] = 0.0;
     sines.run(phases, values, n);
+    m.sined |= (1u << run) - 1;
     for (int f = 0; f < run; ++f) {
       const double sample = (values[2 * f] + values[2 * f + 1]) * kMonauralScaler;
       m.lr[2 * f] += sample * volL;
@@ -748,8 +758,7 @@ void renderMonaural(BB_VoiceRecord &v, int vi, int run, Mix &m, Sines sines) {
 
 // One frame of the isochronic pulse: moves the beat's cycle on, and the fade towards full in
 // the cycle's first half (or always, with a beat of 0) and towards silence in its second.
-// Returns the fade's raised-cosine argument: -pi/2 or below is silence, pi/2 or above full
-// volume, and between them the gain is (1 + sin) / 2.
+// Returns the tone's gain: a raised cosine of the fade, exactly 0 when silent and 1 when full.
 inline double pulseStep(double &phase, double phaseInc, double &ramp, double rampInc) {
   phase += phaseInc;
   if (phase >= 1.0) phase -= 1.0;
@@ -760,14 +769,14 @@ inline double pulseStep(double &phase, double phaseInc, double &ramp, double ram
     ramp -= rampInc;
     if (ramp < 0.0) ramp = 0.0;
   }
-  return ramp * kPi - kHalfPi;
+  if (ramp == 0.0 || ramp == 1.0) return ramp;
+  return 0.5 + 0.5 * std::sin(ramp * kPi - kHalfPi);
 }
 
-inline double edgeGain(double sine) { return 0.5 + 0.5 * sine; }
-
-// An isochronic tone: the tone at phase_left, in both ears, times the pulse's gain. With a
-// vector sine each frame's tone phase and pulse argument stay in the scratch for a second mix.
-// Silent frames add nothing, on either path.
+// An isochronic tone: the tone at phase_left, in both ears, times the pulse's gain. The gain
+// takes the scalar sin on both paths (its sine is needed only during the fades), so only the
+// tone's sine differs; with a vector sine each frame's tone phase and gain stay in the scratch
+// for a second mix. Silent frames add nothing, on either path.
 void renderIsochronic(BB_VoiceRecord &v, int vi, int run, Mix &m, Sines sines) {
   double tone = v.phase_left;
   const double inc = v.phase_inc_left;
@@ -776,24 +785,27 @@ void renderIsochronic(BB_VoiceRecord &v, int vi, int run, Mix &m, Sines sines) {
   const double volL = v.cur_volume_left, volR = v.cur_volume_right;
 #if SONAXIS_VECTOR_SINE
   if (sines.run) {
-    double *args = phasesOf(m, vi);
-    double values[2 * kRun];
+    double *tones = isoTonesOf(m, vi), *gains = isoGainsOf(m, vi);
+    bool sounding = false;
     for (int f = 0; f < run; ++f) {
       tone += inc;
       if (tone >= BB_TWO_PI) tone -= BB_TWO_PI;
-      args[2 * f] = tone;
-      args[2 * f + 1] = pulseStep(phase, phaseInc, ramp, rampInc);
+      tones[f] = tone;
+      gains[f] = pulseStep(phase, phaseInc, ramp, rampInc);
+      sounding |= gains[f] != 0.0;
     }
-    const int n = (2 * run + sines.lanes - 1) & -sines.lanes;
-    for (int i = 2 * run; i < n; ++i) args[i] = 0.0;
-    sines.run(args, values, n);
-    for (int f = 0; f < run; ++f) {
-      const double arg = args[2 * f + 1];
-      if (arg <= -kHalfPi) continue;
-      const double gain = arg >= kHalfPi ? 1.0 : edgeGain(values[2 * f + 1]);
-      const double sample = values[2 * f] * BB_SIN_SCALER * gain;
-      m.lr[2 * f] += sample * volL;
-      m.lr[2 * f + 1] += sample * volR;
+    if (sounding) {  // most of the off half of a pulse needs no sine at all
+      double values[kRun];
+      const int n = (run + sines.lanes - 1) & -sines.lanes;
+      for (int i = run; i < n; ++i) tones[i] = 0.0;
+      sines.run(tones, values, n);
+      for (int f = 0; f < run; ++f) {
+        if (gains[f] == 0.0) continue;
+        m.sined |= 1u << f;
+        const double sample = values[f] * BB_SIN_SCALER * gains[f];
+        m.lr[2 * f] += sample * volL;
+        m.lr[2 * f + 1] += sample * volR;
+      }
     }
   } else
 #else
@@ -804,9 +816,8 @@ void renderIsochronic(BB_VoiceRecord &v, int vi, int run, Mix &m, Sines sines) {
     for (int f = 0; f < run; ++f) {
       tone += inc;
       if (tone >= BB_TWO_PI) tone -= BB_TWO_PI;
-      const double arg = pulseStep(phase, phaseInc, ramp, rampInc);
-      if (arg <= -kHalfPi) continue;
-      const double gain = arg >= kHalfPi ? 1.0 : edgeGain(std::sin(arg));
+      const double gain = pulseStep(phase, phaseInc, ramp, rampInc);
+      if (gain == 0.0) continue;
       const double sample = std::sin(tone) * BB_SIN_SCALER * gain;
       m.lr[2 * f] += sample * volL;
       m.lr[2 * f + 1] += sample * volR;
@@ -875,10 +886,9 @@ void mixAgain(Mix &m, const BlockState &b, int f) {
       left += sample * v.cur_volume_left;
       right += sample * v.cur_volume_right;
     } else if (v.type == BB_VOICETYPE_ISOCHRONIC) {
-      const double arg = phases[2 * f + 1];
-      if (arg <= -kHalfPi) continue;
-      const double gain = arg >= kHalfPi ? 1.0 : edgeGain(std::sin(arg));
-      const double sample = std::sin(phases[2 * f]) * BB_SIN_SCALER * gain;
+      const double gain = isoGainsOf(m, i)[f];
+      if (gain == 0.0) continue;
+      const double sample = std::sin(isoTonesOf(m, i)[f]) * BB_SIN_SCALER * gain;
       left += sample * v.cur_volume_left;
       right += sample * v.cur_volume_right;
     } else if (isNoise(v.type) || v.type == BB_VOICETYPE_PCM) {
@@ -900,7 +910,8 @@ inline bool nearInteger(double x) {  // NaN is not near
 // The mix of `run` frames to output frames: each sum truncated to 16 bits (saturating: voices
 // may add up beyond full scale, and a wrapped value is a loud click), times its master gain,
 // truncated again. The gains follow the mix, not the output channel.
-// With kCheck (vector sines, m.scratch set) a frame near an integer is mixed again first.
+// With kCheck (vector sines, m.scratch set) a frame that a vector sine entered and whose mix
+// lies near an integer is mixed again first.
 template <bool kCheck, bool kSwap>
 void convertFrames(int16_t *out, Mix &m, const BlockState &b, int run, double gainL,
                    double gainR) {
@@ -914,7 +925,7 @@ void convertFrames(int16_t *out, Mix &m, const BlockState &b, int run, double ga
 #pragma GCC unroll 4
   for (int f = 0; f < run; ++f) {
     __m128d x = _mm_loadu_pd(m.lr + 2 * f);
-    if (kCheck) {
+    if (kCheck && (m.sined >> f & 1u)) {
       const __m128d rounded = _mm_sub_pd(_mm_add_pd(x, magic), magic);
       const __m128d distance = _mm_and_pd(_mm_sub_pd(x, rounded), absolute);
       if (_mm_movemask_pd(_mm_cmplt_pd(distance, limit))) {  // NaN is not near
@@ -932,7 +943,10 @@ void convertFrames(int16_t *out, Mix &m, const BlockState &b, int run, double ga
   }
 #else
   for (int f = 0; f < run; ++f) {
-    if (kCheck && (nearInteger(m.lr[2 * f]) || nearInteger(m.lr[2 * f + 1]))) mixAgain(m, b, f);
+    if (kCheck && (m.sined >> f & 1u) &&
+        (nearInteger(m.lr[2 * f]) || nearInteger(m.lr[2 * f + 1]))) {
+      mixAgain(m, b, f);
+    }
     const int16_t l = toSample(m.lr[2 * f]);
     const int16_t r = toSample(m.lr[2 * f + 1]);
     out[2 * f] = kSwap ? toSample(r * gainR) : toSample(l * gainL);
