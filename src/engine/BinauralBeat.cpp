@@ -910,9 +910,11 @@ inline bool nearInteger(double x) {  // NaN is not near
 // The mix of `run` frames to output frames: each sum truncated to 16 bits (saturating: voices
 // may add up beyond full scale, and a wrapped value is a loud click), times its master gain,
 // truncated again. The gains follow the mix, not the output channel.
-// With kCheck (vector sines, m.scratch set) a frame that a vector sine entered and whose mix
-// lies near an integer is mixed again first.
-template <bool kCheck, bool kSwap>
+// With a vector sine a frame near an integer is mixed again first: with kCheck kEvery any
+// frame (a vector sine entered every one), with kSined only those a vector sine entered.
+enum Check { kNone, kEvery, kSined };
+
+template <Check kCheck, bool kSwap>
 void convertFrames(int16_t *out, Mix &m, const BlockState &b, int run, double gainL,
                    double gainR) {
 #if defined(__SSE2__)
@@ -925,7 +927,7 @@ void convertFrames(int16_t *out, Mix &m, const BlockState &b, int run, double ga
 #pragma GCC unroll 4
   for (int f = 0; f < run; ++f) {
     __m128d x = _mm_loadu_pd(m.lr + 2 * f);
-    if (kCheck && (m.sined >> f & 1u)) {
+    if (kCheck == kEvery || (kCheck == kSined && (m.sined >> f & 1u))) {
       const __m128d rounded = _mm_sub_pd(_mm_add_pd(x, magic), magic);
       const __m128d distance = _mm_and_pd(_mm_sub_pd(x, rounded), absolute);
       if (_mm_movemask_pd(_mm_cmplt_pd(distance, limit))) {  // NaN is not near
@@ -943,7 +945,7 @@ void convertFrames(int16_t *out, Mix &m, const BlockState &b, int run, double ga
   }
 #else
   for (int f = 0; f < run; ++f) {
-    if (kCheck && (m.sined >> f & 1u) &&
+    if ((kCheck == kEvery || (kCheck == kSined && (m.sined >> f & 1u))) &&
         (nearInteger(m.lr[2 * f]) || nearInteger(m.lr[2 * f + 1]))) {
       mixAgain(m, b, f);
     }
@@ -957,12 +959,16 @@ void convertFrames(int16_t *out, Mix &m, const BlockState &b, int run, double ga
 
 void writeFrames(int16_t *out, Mix &m, const BlockState &b, int run, double gainL, double gainR,
                  bool swap) {
-  if (m.scratch) {
-    swap ? convertFrames<true, true>(out, m, b, run, gainL, gainR)
-         : convertFrames<true, false>(out, m, b, run, gainL, gainR);
-  } else {
-    swap ? convertFrames<false, true>(out, m, b, run, gainL, gainR)
-         : convertFrames<false, false>(out, m, b, run, gainL, gainR);
+  const uint32_t every = (1u << run) - 1;
+  if (m.scratch && m.sined == every) {  // any tone but a silent pulse: the frames all checked
+    swap ? convertFrames<kEvery, true>(out, m, b, run, gainL, gainR)
+         : convertFrames<kEvery, false>(out, m, b, run, gainL, gainR);
+  } else if (m.scratch && m.sined != 0) {
+    swap ? convertFrames<kSined, true>(out, m, b, run, gainL, gainR)
+         : convertFrames<kSined, false>(out, m, b, run, gainL, gainR);
+  } else {  // the scalar sin, or no sine at all in this run
+    swap ? convertFrames<kNone, true>(out, m, b, run, gainL, gainR)
+         : convertFrames<kNone, false>(out, m, b, run, gainL, gainR);
   }
 }
 
