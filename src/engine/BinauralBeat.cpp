@@ -387,9 +387,9 @@ constexpr double kEdgeShortest = 0.002;
 constexpr double kEdgeLongest = 0.008;
 
 // The pulse's steps per frame for a tone at `base` pulsed at `beat` (Hz, its sign ignored).
-// Above a beat of 125 Hz the edges no longer fit: they shrink to a quarter of the beat's
-// period each, so every pulse still reaches full volume and silence. A beat of 0 holds the
-// tone steady.
+// Where an edge would last longer than a quarter of the beat's period (above 125 Hz for 2 ms
+// edges) the edges shrink to a quarter period each, so every pulse still reaches full volume
+// and silence. A beat of 0 holds the tone steady: a pulse that was fading out fades back in.
 void setPulse(BB_VoiceRecord &v, double base, double beat) {
   beat = std::fabs(beat);
   v.envelope_phase_inc = std::fmod(beat / 44100.0, 1.0);  // absurd beats still wrap in a frame

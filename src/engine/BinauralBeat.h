@@ -68,7 +68,7 @@ struct BB_VoiceRecord {
   uint32_t pcm_pos;
   // The isochronic pulse: where the beat's cycle stands (0 to 1, the tone is wanted in its
   // first half) and how far the tone has faded in (0 silent to 1 full), each with its step per
-  // frame. Fresh voices start silent at the start of a cycle, so they fade in.
+  // frame. BB_SetupVoice starts a voice silent at the start of a cycle, so it fades in.
   double envelope_phase, envelope_phase_inc;
   double envelope_ramp, envelope_ramp_inc;
 };
@@ -107,7 +107,7 @@ extern std::atomic<int> BB_WriteStopFlag;           // stops a stream or file wr
 extern std::atomic<uint32_t> BB_FileByteCount;      // data bytes for the WAV header
 extern int BB_DebugFlag;                            // the engine's debug log switch
 extern void (*BB_UserSleep)(unsigned long microseconds);  // start-up's sleep (main_Sleep)
-extern void (*BB_UserFunc)(int voice);              // optional hook at a voice's half beat
+extern void (*BB_UserFunc)(int voice);              // optional hook at a binaural voice's half beat
 extern std::atomic<uint32_t> BB_mcgn;               // random generator state
 extern std::atomic<uint32_t> BB_srgn;
 extern std::mutex BB_VoiceMutex;  // exclusion between the generator and voice replacement
