@@ -143,7 +143,7 @@ TEST_F(VoiceTypesTest, IsochronicTonePulsesAtTheBeat) {
       {"40 Hz pulses of 400 Hz", 400, 40, 0.8, 0.8, 0, 0.002},
       {"200 Hz pulses of 2 kHz: the edges shrink to a quarter period", 2000, 200, 0.7, 0.7, 0,
        0.00125},
-      {"100 Hz tone: the edges last half its period", 100, 4, 1.0, 1.0, 0, 0.005},
+      {"4 Hz pulses of 100 Hz, with 5 ms edges", 100, 4, 1.0, 1.0, 0, 0.005},
       {"manual beat of 10 Hz over a scheduled 40 Hz", 400, 40, 1.0, 1.0, 10, 0.002},
   };
   for (const PulseCase &c : cases) {
@@ -205,8 +205,9 @@ struct EdgeCase {
 };
 
 // No sample-to-sample step larger than the steepest of a full-scale tone at the carrier:
-// 2 pi f / 44100 times the amplitude, with one unit for the truncation to 16 bits. The fades
-// in from the voice's start, into and out of a steady stretch at beat 0, and across glides.
+// 2 pi f / 44100 times the amplitude, with one unit for the truncation to 16 bits: in every
+// fade, from the voice's start, into and out of a steady stretch at beat 0, and across glides.
+// Low tones get longer fades, or their pulses would be steeper than the tone.
 TEST_F(VoiceTypesTest, PulseEdgesAreNoSteeperThanTheToneItself) {
   const EdgeCase cases[] = {
       {"400 Hz at 10 Hz", {{3, 400, 10, 1, 1}}},
