@@ -1,5 +1,6 @@
-// Throughput of the generator for one binaural voice plus one noise voice and for four binaural
-// voices, on the scalar sin and on each vector sine the processor has, beside a bare loop that
+// Throughput of the generator for one binaural voice plus one noise voice, for four binaural
+// voices and for one voice of each type, on the scalar sin and on each vector sine the
+// processor has, beside a bare loop that
 // does only the arithmetic every frame needs with the scalar sin: two sines per tone, two
 // random numbers and the noise filter, the sums, the master gains and the two saturating
 // 16-bit conversions.
@@ -157,6 +158,60 @@ BENCHMARK(BM_GeneratorBlocks<1, true>)
 BENCHMARK(BM_GeneratorBlocks<4, false>)
     ->Name("BM_GeneratorBlocks/FourTones")
     ->ArgName("lanes")->Arg(1)->Arg(2)->Arg(4)->Arg(8)
+    ->ComputeStatistics("max", best);
+
+// One voice of type state.range(0) alone, the same hour-long gliding schedule for every type,
+// with the sine of state.range(1) lanes (1 the scalar sin); the noises and the audio file use
+// no sine and run once. The audio file is a second of frames in memory.
+void BM_VoiceType(benchmark::State &state) {
+  const int type = static_cast<int>(state.range(0));
+  const int lanes = static_cast<int>(state.range(1));
+  const int before = BB_SineLanes();
+  if (BB_SelectSineLanes(lanes) != lanes) {
+    state.SkipWithError("this processor has no vector sine of that width");
+    return;
+  }
+  std::vector<int32_t> audio(44100);
+  for (size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<int32_t>(0x00320007u * i);
+  BB_InitVoices(1);
+  BB_SetupVoice(0, type, 0, 2);
+  BB_EntryRecord *e = BB_Voice[0].entry;
+  e[0] = BB_EntryRecord{};
+  e[0].duration = 1800;
+  e[0].basefreq = 200;
+  e[0].beatfreq_half = 5;
+  e[0].volume_left = e[0].volume_right = 0.6;
+  e[1] = e[0];
+  e[1].basefreq = 150;
+  e[1].beatfreq_half = 2;
+  BB_CalibrateVoice(0);
+  BB_FixVoiceDurations();
+  if (type == BB_VOICETYPE_PCM) {
+    BB_Voice[0].pcm_data = audio.data();
+    BB_Voice[0].pcm_count = static_cast<uint32_t>(audio.size());
+  }
+  BB_Loops = 0;
+  BB_Reset();
+  BB_PauseFlag.store(0, std::memory_order_release);
+  std::vector<int16_t> out(2 * kBlockFrames);
+  for (auto _ : state) {
+    BB_MainLoop(out.data(), 4 * kBlockFrames);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  BB_InitVoices(0);  // before `audio` goes
+  BB_SelectSineLanes(before);
+  state.SetItemsProcessed(state.iterations() * kBlockFrames);
+  state.counters["x_real_time"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kBlockFrames / 44100.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VoiceType)
+    ->ArgNames({"type", "lanes"})
+    ->ArgsProduct({{BB_VOICETYPE_BINAURALBEAT, BB_VOICETYPE_ISOCHRONIC, BB_VOICETYPE_MONAURAL},
+                   {1, 2, 4, 8}})
+    ->ArgsProduct({{BB_VOICETYPE_PINKNOISE, BB_VOICETYPE_PCM, BB_VOICETYPE_WHITENOISE,
+                    BB_VOICETYPE_BROWNNOISE},
+                   {1}})
     ->ComputeStatistics("max", best);
 
 // The console's -o path: the whole WAV stream of a 60-second schedule into /dev/null.

@@ -36,6 +36,17 @@ for schedule, label in (("ToneAndNoise", "1 binaural + 1 noise"), ("FourTones", 
             share = 100 * 44100 / value  # time per frame over a frame of sound
             print(f"  {name:30s} {value / 1e6:7.2f} M frames/s  ratio {value / bare:.2f}"
                   f"  {share:.3f}% of a 4096-frame buffer")
+types = ((0, "binaural"), (3, "isochronic"), (4, "monaural"), (1, "pink noise"),
+         (5, "white noise"), (6, "brown noise"), (2, "audio file"))
+if any(name.startswith("BM_VoiceType/") for name in rows):
+    print("one voice of each type, M frames/s (x real time) by sine lanes:")
+    for code, label in types:
+        cells = []
+        for width in (1, 2, 4, 8):
+            value = rows.get(f"BM_VoiceType/type:{code}/lanes:{width}")
+            if value:
+                cells.append(f"{width}: {value / 1e6:6.1f} ({value / 44100:5.0f}x)")
+        print(f"  {label:12s} " + "   ".join(cells))
 if "BM_StreamWriter" in rows:
     print(f"WAV stream writer (start-up sine) {rows['BM_StreamWriter'] / 1e6:7.2f} M frames/s")
 PY

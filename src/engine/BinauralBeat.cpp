@@ -175,6 +175,8 @@ int BB_SetupVoice(int voice, int type, int mute, int entryCount) {
   v.entry = entryStore[voice].get();
   v.total_duration = 0;
   v.entry_count = entryCount;
+  v.envelope_phase = v.envelope_phase_inc = 0.0;
+  v.envelope_ramp = v.envelope_ramp_inc = 0.0;
   return 1;
 }
 
@@ -375,6 +377,29 @@ void rewindAfterPass(uint32_t &pos, BlockState &b) {
   }
 }
 
+constexpr double kPi = BB_TWO_PI / 2;
+constexpr double kHalfPi = BB_TWO_PI / 4;
+
+// The isochronic pulse's edges: raised-cosine fades of half a period of the tone, so the
+// envelope never steepens the tone beyond a tone's own slope, but never shorter than 2 ms (a
+// click) nor longer than 8 ms (a blurred pulse).
+constexpr double kEdgeShortest = 0.002;
+constexpr double kEdgeLongest = 0.008;
+
+// The pulse's steps per frame for a tone at `base` pulsed at `beat` (Hz, its sign ignored).
+// Where an edge would last longer than a quarter of the beat's period (above 125 Hz for 2 ms
+// edges) the edges shrink to a quarter period each, so every pulse still reaches full volume
+// and silence. A beat of 0 holds the tone steady: a pulse that was fading out fades back in.
+void setPulse(BB_VoiceRecord &v, double base, double beat) {
+  beat = std::fabs(beat);
+  v.envelope_phase_inc = std::fmod(beat / 44100.0, 1.0);  // absurd beats still wrap in a frame
+  double edge = 0.5 / std::fabs(base);
+  if (!(edge >= kEdgeShortest)) edge = kEdgeShortest;
+  if (edge > kEdgeLongest) edge = kEdgeLongest;
+  if (beat > 0.0 && edge > 0.25 / beat) edge = 0.25 / beat;
+  v.envelope_ramp_inc = 1.0 / (edge * 44100.0);
+}
+
 // The update of voice `vi` at position `pos`: moves its entry cursor to the entry holding `pos`
 // (ending the pass when it runs off the last entry, which sets `pos` to 0) and, unless muted,
 // recomputes its volumes, frequencies and audio-file position.
@@ -409,7 +434,8 @@ void updateVoice(int vi, uint32_t &pos, bool muted, bool manual, BlockState &b) 
   }
   v.cur_volume_left = e.volume_left + e.volume_left_spread * f;
   v.cur_volume_right = e.volume_right + e.volume_right_spread * f;
-  if (v.type == BB_VOICETYPE_BINAURALBEAT) {
+  if (v.type == BB_VOICETYPE_BINAURALBEAT || v.type == BB_VOICETYPE_MONAURAL ||
+      v.type == BB_VOICETYPE_ISOCHRONIC) {
     v.cur_basefreq = e.basefreq + e.basefreq_spread * f;
     double half;
     if (manual) {
@@ -419,8 +445,13 @@ void updateVoice(int vi, uint32_t &pos, bool muted, bool manual, BlockState &b) 
       v.cur_beatfreq = half * 2.0;
       v.userfunc_period = halfBeatPeriod(v.cur_beatfreq);
     }
-    v.phase_inc_left = (v.cur_basefreq + half) * BB_SAMPLE_FACTOR;
-    v.phase_inc_right = (v.cur_basefreq - half) * BB_SAMPLE_FACTOR;
+    if (v.type == BB_VOICETYPE_ISOCHRONIC) {
+      v.phase_inc_left = v.phase_inc_right = v.cur_basefreq * BB_SAMPLE_FACTOR;
+      setPulse(v, v.cur_basefreq, half * 2.0);
+    } else {
+      v.phase_inc_left = (v.cur_basefreq + half) * BB_SAMPLE_FACTOR;
+      v.phase_inc_right = (v.cur_basefreq - half) * BB_SAMPLE_FACTOR;
+    }
   } else if (v.type == BB_VOICETYPE_PCM && v.pcm_data && v.pcm_count > 0) {
     // The file's position is tied to the schedule's at every update.
     v.pcm_pos = pos % v.pcm_count;
@@ -435,6 +466,9 @@ struct Mix {
   // With a vector sine, where each voice keeps its phases and contributions (voiceScratch);
   // null on the scalar path.
   double *scratch;
+  // Bit f set: a vector sine entered frame f. Only such a frame can need a second mix; the
+  // others (silent pulses, noises, audio files) would come out the same again.
+  uint32_t sined;
 };
 
 // The scratch of voice `vi`: phases at [0, 32), contributions at [32, 64), each left, right,
@@ -443,6 +477,11 @@ double *phasesOf(const Mix &m, int vi) { return m.scratch + vi * kScratchPerVoic
 double *keptOf(const Mix &m, int vi) {
   return m.scratch ? m.scratch + vi * kScratchPerVoice + 2 * kRun : nullptr;
 }
+
+// An isochronic voice keeps a run's tone phases at [0, 16) of its scratch and the pulse's
+// gains at [16, 32).
+double *isoTonesOf(const Mix &m, int vi) { return m.scratch + vi * kScratchPerVoice; }
+double *isoGainsOf(const Mix &m, int vi) { return m.scratch + vi * kScratchPerVoice + kRun; }
 
 // Adds one contribution to the mix and, with a vector sine, keeps it for a second mix.
 inline void addTo(Mix &m, double *kept, int at, double x) {
@@ -495,6 +534,7 @@ void renderToneVector(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(i
   const int n = (2 * run + sines.lanes - 1) & -sines.lanes;  // lanes are a power of two
   for (int i = 2 * run; i < n; ++i) phases[i] = 0.0;
   sines.run(phases, values, n);
+  m.sined |= (1u << run) - 1;
 
   // Both channels of a frame at once, lane by lane the products and the order of additions of
   // the scalar path: (sine x 16383) x volume added to the sum, then the noise.
@@ -591,22 +631,201 @@ void renderTone(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(int),
   }
 }
 
-// A noise voice; `draws(f)` gives its two random numbers for frame f.
-template <typename Draws>
+// White noise: the draw's top 14 bits, -8192 to 8191. Its level (RMS 4730) is the pink
+// noise's (4767) within a tenth of a decibel, and it never clips on its own.
+inline int32_t whiteNoise(uint32_t r) { return static_cast<int32_t>(r) >> 18; }
+
+// Brown noise: white noise in -2^21..2^21 integrated, with 1/512 of the sum leaking away each
+// frame, a one-pole low-pass at about 13.7 Hz: above it the spectrum falls 6 dB per octave,
+// and the leak keeps it from drifting. The sum carries 12 bits below the output's unit, so the
+// leak's rounding adds no audible offset; its level (RMS about 4730) is the pink noise's. Held
+// within full scale, so the voice never clips on its own.
+constexpr int kBrownFraction = 12;
+constexpr int32_t kBrownLimit = 32767 << kBrownFraction;
+
+inline int32_t brownStep(int32_t sum, uint32_t r) {
+  sum += (static_cast<int32_t>(r) >> 10) - (sum >> 9);
+  return sum < -kBrownLimit ? -kBrownLimit : sum > kBrownLimit ? kBrownLimit : sum;
+}
+
+// A noise voice of type kType; `draws(f)` gives its two random numbers for frame f. Each
+// channel's filter state lives in noise_left and noise_right.
+template <int kType, typename Draws>
 void renderNoise(BB_VoiceRecord &v, int vi, int run, Mix &m, Draws draws) {
   double *kept = keptOf(m, vi);
   int32_t nl = v.noise_left, nr = v.noise_right;
   const double volL = v.cur_volume_left, volR = v.cur_volume_right;
   for (int f = 0; f < run; ++f) {
     const auto [r1, r2] = draws(f);
-    // One-pole low-pass: 31/32 of the old value plus 1/32 of white noise in -65536..65535.
-    nl = (31 * nl + (static_cast<int32_t>(r1) >> 15)) >> 5;
-    nr = (31 * nr + (static_cast<int32_t>(r2) >> 15)) >> 5;
-    addTo(m, kept, 2 * f, nl * volL);
-    addTo(m, kept, 2 * f + 1, nr * volR);
+    if constexpr (kType == BB_VOICETYPE_PINKNOISE) {
+      // One-pole low-pass: 31/32 of the old value plus 1/32 of white noise in -65536..65535.
+      nl = (31 * nl + (static_cast<int32_t>(r1) >> 15)) >> 5;
+      nr = (31 * nr + (static_cast<int32_t>(r2) >> 15)) >> 5;
+      addTo(m, kept, 2 * f, nl * volL);
+      addTo(m, kept, 2 * f + 1, nr * volR);
+    } else if constexpr (kType == BB_VOICETYPE_WHITENOISE) {
+      nl = whiteNoise(r1);
+      nr = whiteNoise(r2);
+      addTo(m, kept, 2 * f, nl * volL);
+      addTo(m, kept, 2 * f + 1, nr * volR);
+    } else {
+      nl = brownStep(nl, r1);
+      nr = brownStep(nr, r2);
+      addTo(m, kept, 2 * f, (nl >> kBrownFraction) * volL);
+      addTo(m, kept, 2 * f + 1, (nr >> kBrownFraction) * volR);
+    }
   }
   v.noise_left = nl;
   v.noise_right = nr;
+}
+
+// Noise voice `vi` of type kType, the `rank`-th of the run's `count` noise voices: a single one
+// draws its numbers as it goes; several take them from `predrawn` in frame-by-frame order, in
+// frame f the k-th voice the pair at 2 (f count + k). Either way every frame's numbers go to
+// the noise voices in voice order, whatever the runs.
+template <int kType>
+void renderNoiseVoice(BB_VoiceRecord &v, int vi, int run, Mix &m, int count, int rank,
+                      const uint32_t *predrawn, uint32_t &mcgn, uint32_t &srgn) {
+  if (count == 1) {
+    renderNoise<kType>(v, vi, run, m, [&](int) {
+      const uint32_t r1 = nextRand(mcgn, srgn);
+      return std::pair<uint32_t, uint32_t>(r1, nextRand(mcgn, srgn));
+    });
+  } else {
+    const uint32_t *mine = predrawn + 2 * rank;
+    renderNoise<kType>(v, vi, run, m, [&](int f) {
+      const uint32_t *pair = mine + 2 * count * f;
+      return std::pair<uint32_t, uint32_t>(pair[0], pair[1]);
+    });
+  }
+}
+
+bool isNoise(int type) {
+  return type == BB_VOICETYPE_PINKNOISE || type == BB_VOICETYPE_WHITENOISE ||
+         type == BB_VOICETYPE_BROWNNOISE;
+}
+
+// Each of a monaural voice's two tones sounds at half the voice's volume.
+constexpr double kMonauralScaler = BB_SIN_SCALER * 0.5;
+
+// A monaural beat: both tones (phase_left at base + beat/2, phase_right at base - beat/2)
+// summed, the sum in both ears. With a vector sine the phases stay in the scratch for a second
+// mix.
+void renderMonaural(BB_VoiceRecord &v, int vi, int run, Mix &m, Sines sines) {
+  double phaseA = v.phase_left, phaseB = v.phase_right;
+  const double incA = v.phase_inc_left, incB = v.phase_inc_right;
+  const double volL = v.cur_volume_left, volR = v.cur_volume_right;
+#if SONAXIS_VECTOR_SINE
+  if (sines.run) {
+    double *phases = phasesOf(m, vi);
+    double values[2 * kRun];
+    for (int f = 0; f < run; ++f) {
+      phaseA += incA;
+      if (phaseA >= BB_TWO_PI) phaseA -= BB_TWO_PI;
+      phaseB += incB;
+      if (phaseB >= BB_TWO_PI) phaseB -= BB_TWO_PI;
+      phases[2 * f] = phaseA;
+      phases[2 * f + 1] = phaseB;
+    }
+    const int n = (2 * run + sines.lanes - 1) & -sines.lanes;
+    for (int i = 2 * run; i < n; ++i) phases[i] = 0.0;
+    sines.run(phases, values, n);
+    m.sined |= (1u << run) - 1;
+    for (int f = 0; f < run; ++f) {
+      const double sample = (values[2 * f] + values[2 * f + 1]) * kMonauralScaler;
+      m.lr[2 * f] += sample * volL;
+      m.lr[2 * f + 1] += sample * volR;
+    }
+  } else
+#else
+  (void)vi;
+  (void)sines;
+#endif
+  {
+    for (int f = 0; f < run; ++f) {
+      phaseA += incA;
+      if (phaseA >= BB_TWO_PI) phaseA -= BB_TWO_PI;
+      phaseB += incB;
+      if (phaseB >= BB_TWO_PI) phaseB -= BB_TWO_PI;
+      const double sample = (std::sin(phaseA) + std::sin(phaseB)) * kMonauralScaler;
+      m.lr[2 * f] += sample * volL;
+      m.lr[2 * f + 1] += sample * volR;
+    }
+  }
+  v.phase_left = phaseA;
+  v.phase_right = phaseB;
+}
+
+// One frame of the isochronic pulse: moves the beat's cycle on, and the fade towards full in
+// the cycle's first half (or always, with a beat of 0) and towards silence in its second.
+// Returns the tone's gain: a raised cosine of the fade, exactly 0 when silent and 1 when full.
+inline double pulseStep(double &phase, double phaseInc, double &ramp, double rampInc) {
+  phase += phaseInc;
+  if (phase >= 1.0) phase -= 1.0;
+  if (phase < 0.5 || phaseInc == 0.0) {
+    ramp += rampInc;
+    if (ramp > 1.0) ramp = 1.0;
+  } else {
+    ramp -= rampInc;
+    if (ramp < 0.0) ramp = 0.0;
+  }
+  if (ramp == 0.0 || ramp == 1.0) return ramp;
+  return 0.5 + 0.5 * std::sin(ramp * kPi - kHalfPi);
+}
+
+// An isochronic tone: the tone at phase_left, in both ears, times the pulse's gain. The gain
+// takes the scalar sin on both paths (its sine is needed only during the fades), so only the
+// tone's sine differs; with a vector sine each frame's tone phase and gain stay in the scratch
+// for a second mix. Silent frames add nothing, on either path.
+void renderIsochronic(BB_VoiceRecord &v, int vi, int run, Mix &m, Sines sines) {
+  double tone = v.phase_left;
+  const double inc = v.phase_inc_left;
+  double phase = v.envelope_phase, ramp = v.envelope_ramp;
+  const double phaseInc = v.envelope_phase_inc, rampInc = v.envelope_ramp_inc;
+  const double volL = v.cur_volume_left, volR = v.cur_volume_right;
+#if SONAXIS_VECTOR_SINE
+  if (sines.run) {
+    double *tones = isoTonesOf(m, vi), *gains = isoGainsOf(m, vi);
+    bool sounding = false;
+    for (int f = 0; f < run; ++f) {
+      tone += inc;
+      if (tone >= BB_TWO_PI) tone -= BB_TWO_PI;
+      tones[f] = tone;
+      gains[f] = pulseStep(phase, phaseInc, ramp, rampInc);
+      sounding |= gains[f] != 0.0;
+    }
+    if (sounding) {  // most of the off half of a pulse needs no sine at all
+      double values[kRun];
+      const int n = (run + sines.lanes - 1) & -sines.lanes;
+      for (int i = run; i < n; ++i) tones[i] = 0.0;
+      sines.run(tones, values, n);
+      for (int f = 0; f < run; ++f) {
+        if (gains[f] == 0.0) continue;
+        m.sined |= 1u << f;
+        const double sample = values[f] * BB_SIN_SCALER * gains[f];
+        m.lr[2 * f] += sample * volL;
+        m.lr[2 * f + 1] += sample * volR;
+      }
+    }
+  } else
+#else
+  (void)vi;
+  (void)sines;
+#endif
+  {
+    for (int f = 0; f < run; ++f) {
+      tone += inc;
+      if (tone >= BB_TWO_PI) tone -= BB_TWO_PI;
+      const double gain = pulseStep(phase, phaseInc, ramp, rampInc);
+      if (gain == 0.0) continue;
+      const double sample = std::sin(tone) * BB_SIN_SCALER * gain;
+      m.lr[2 * f] += sample * volL;
+      m.lr[2 * f + 1] += sample * volR;
+    }
+  }
+  v.phase_left = v.phase_right = tone;
+  v.envelope_phase = phase;
+  v.envelope_ramp = ramp;
 }
 
 // A file that reaches its end restarts at the schedule position `pos`. That is the position
@@ -657,11 +876,22 @@ void mixAgain(Mix &m, const BlockState &b, int f) {
     if (!voiceActive[i]) continue;
     const BB_VoiceRecord &v = b.voices[i];
     const double *kept = keptOf(m, i);
+    const double *phases = phasesOf(m, i);
     if (v.type == BB_VOICETYPE_BINAURALBEAT) {
-      const double *phases = phasesOf(m, i);
       left += std::sin(phases[2 * f]) * BB_SIN_SCALER * v.cur_volume_left;
       right += std::sin(phases[2 * f + 1]) * BB_SIN_SCALER * v.cur_volume_right;
-    } else if (v.type == BB_VOICETYPE_PINKNOISE || v.type == BB_VOICETYPE_PCM) {
+    } else if (v.type == BB_VOICETYPE_MONAURAL) {
+      const double sample =
+          (std::sin(phases[2 * f]) + std::sin(phases[2 * f + 1])) * kMonauralScaler;
+      left += sample * v.cur_volume_left;
+      right += sample * v.cur_volume_right;
+    } else if (v.type == BB_VOICETYPE_ISOCHRONIC) {
+      const double gain = isoGainsOf(m, i)[f];
+      if (gain == 0.0) continue;
+      const double sample = std::sin(isoTonesOf(m, i)[f]) * BB_SIN_SCALER * gain;
+      left += sample * v.cur_volume_left;
+      right += sample * v.cur_volume_right;
+    } else if (isNoise(v.type) || v.type == BB_VOICETYPE_PCM) {
       left += kept[2 * f];
       right += kept[2 * f + 1];
     }
@@ -680,8 +910,11 @@ inline bool nearInteger(double x) {  // NaN is not near
 // The mix of `run` frames to output frames: each sum truncated to 16 bits (saturating: voices
 // may add up beyond full scale, and a wrapped value is a loud click), times its master gain,
 // truncated again. The gains follow the mix, not the output channel.
-// With kCheck (vector sines, m.scratch set) a frame near an integer is mixed again first.
-template <bool kCheck, bool kSwap>
+// With a vector sine a frame near an integer is mixed again first: with kCheck kEvery any
+// frame (a vector sine entered every one), with kSined only those a vector sine entered.
+enum Check { kNone, kEvery, kSined };
+
+template <Check kCheck, bool kSwap>
 void convertFrames(int16_t *out, Mix &m, const BlockState &b, int run, double gainL,
                    double gainR) {
 #if defined(__SSE2__)
@@ -694,7 +927,7 @@ void convertFrames(int16_t *out, Mix &m, const BlockState &b, int run, double ga
 #pragma GCC unroll 4
   for (int f = 0; f < run; ++f) {
     __m128d x = _mm_loadu_pd(m.lr + 2 * f);
-    if (kCheck) {
+    if (kCheck == kEvery || (kCheck == kSined && (m.sined >> f & 1u))) {
       const __m128d rounded = _mm_sub_pd(_mm_add_pd(x, magic), magic);
       const __m128d distance = _mm_and_pd(_mm_sub_pd(x, rounded), absolute);
       if (_mm_movemask_pd(_mm_cmplt_pd(distance, limit))) {  // NaN is not near
@@ -712,7 +945,10 @@ void convertFrames(int16_t *out, Mix &m, const BlockState &b, int run, double ga
   }
 #else
   for (int f = 0; f < run; ++f) {
-    if (kCheck && (nearInteger(m.lr[2 * f]) || nearInteger(m.lr[2 * f + 1]))) mixAgain(m, b, f);
+    if ((kCheck == kEvery || (kCheck == kSined && (m.sined >> f & 1u))) &&
+        (nearInteger(m.lr[2 * f]) || nearInteger(m.lr[2 * f + 1]))) {
+      mixAgain(m, b, f);
+    }
     const int16_t l = toSample(m.lr[2 * f]);
     const int16_t r = toSample(m.lr[2 * f + 1]);
     out[2 * f] = kSwap ? toSample(r * gainR) : toSample(l * gainL);
@@ -723,12 +959,16 @@ void convertFrames(int16_t *out, Mix &m, const BlockState &b, int run, double ga
 
 void writeFrames(int16_t *out, Mix &m, const BlockState &b, int run, double gainL, double gainR,
                  bool swap) {
-  if (m.scratch) {
-    swap ? convertFrames<true, true>(out, m, b, run, gainL, gainR)
-         : convertFrames<true, false>(out, m, b, run, gainL, gainR);
-  } else {
-    swap ? convertFrames<false, true>(out, m, b, run, gainL, gainR)
-         : convertFrames<false, false>(out, m, b, run, gainL, gainR);
+  const uint32_t every = (1u << run) - 1;
+  if (m.scratch && m.sined == every) {  // any tone but a silent pulse: the frames all checked
+    swap ? convertFrames<kEvery, true>(out, m, b, run, gainL, gainR)
+         : convertFrames<kEvery, false>(out, m, b, run, gainL, gainR);
+  } else if (m.scratch && m.sined != 0) {
+    swap ? convertFrames<kSined, true>(out, m, b, run, gainL, gainR)
+         : convertFrames<kSined, false>(out, m, b, run, gainL, gainR);
+  } else {  // the scalar sin, or no sine at all in this run
+    swap ? convertFrames<kNone, true>(out, m, b, run, gainL, gainR)
+         : convertFrames<kNone, false>(out, m, b, run, gainL, gainR);
   }
 }
 
@@ -753,7 +993,7 @@ int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd, bool &compl
     const bool muted = v.mute.load(kRelaxed) != 0;
     if (update) updateVoice(i, firstPos, muted, manual, b);
     voiceActive[i] = !muted && v.entry_count > 0;
-    if (voiceActive[i] && v.type == BB_VOICETYPE_PINKNOISE) ++noiseVoices;
+    if (voiceActive[i] && isNoise(v.type)) ++noiseVoices;
   }
   if (b.infoBits) BB_InfoFlag.fetch_or(b.infoBits);
   completed = (b.infoBits & BB_COMPLETED) != 0;
@@ -787,22 +1027,25 @@ int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd, bool &compl
         break;
       }
       case BB_VOICETYPE_PINKNOISE:
-        if (noiseVoices == 1) {
-          renderNoise(v, i, run, m, [&](int) {
-            const uint32_t r1 = nextRand(mcgn, srgn);
-            return std::pair<uint32_t, uint32_t>(r1, nextRand(mcgn, srgn));
-          });
-        } else {
-          // In frame f the k-th of K noise voices takes the pair at 2 (f K + k).
-          const uint32_t *mine = &noiseDraws[2 * noiseRank++];
-          renderNoise(v, i, run, m, [&](int f) {
-            const uint32_t *pair = mine + 2 * noiseVoices * f;
-            return std::pair<uint32_t, uint32_t>(pair[0], pair[1]);
-          });
-        }
+        renderNoiseVoice<BB_VOICETYPE_PINKNOISE>(v, i, run, m, noiseVoices, noiseRank++,
+                                                 noiseDraws.get(), mcgn, srgn);
+        break;
+      case BB_VOICETYPE_WHITENOISE:
+        renderNoiseVoice<BB_VOICETYPE_WHITENOISE>(v, i, run, m, noiseVoices, noiseRank++,
+                                                  noiseDraws.get(), mcgn, srgn);
+        break;
+      case BB_VOICETYPE_BROWNNOISE:
+        renderNoiseVoice<BB_VOICETYPE_BROWNNOISE>(v, i, run, m, noiseVoices, noiseRank++,
+                                                  noiseDraws.get(), mcgn, srgn);
         break;
       case BB_VOICETYPE_PCM:
         renderAudioFile(v, i, run, pos, m);
+        break;
+      case BB_VOICETYPE_MONAURAL:
+        renderMonaural(v, i, run, m, sines);
+        break;
+      case BB_VOICETYPE_ISOCHRONIC:
+        renderIsochronic(v, i, run, m, sines);
         break;
       default:  // unknown types stay silent
         break;

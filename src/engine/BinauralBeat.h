@@ -66,6 +66,11 @@ struct BB_VoiceRecord {
   int32_t *pcm_data;  // upper 16 bits feed the left mix, lower 16 the right; owned by the store
   uint32_t pcm_count;
   uint32_t pcm_pos;
+  // The isochronic pulse: where the beat's cycle stands (0 to 1, the tone is wanted in its
+  // first half) and how far the tone has faded in (0 silent to 1 full), each with its step per
+  // frame. BB_SetupVoice starts a voice silent at the start of a cycle, so it fades in.
+  double envelope_phase, envelope_phase_inc;
+  double envelope_ramp, envelope_ramp_inc;
 };
 
 // ---- Globals ------------------------------------------------------------------------------
@@ -102,7 +107,7 @@ extern std::atomic<int> BB_WriteStopFlag;           // stops a stream or file wr
 extern std::atomic<uint32_t> BB_FileByteCount;      // data bytes for the WAV header
 extern int BB_DebugFlag;                            // the engine's debug log switch
 extern void (*BB_UserSleep)(unsigned long microseconds);  // start-up's sleep (main_Sleep)
-extern void (*BB_UserFunc)(int voice);              // optional hook at a voice's half beat
+extern void (*BB_UserFunc)(int voice);              // optional hook at a binaural voice's half beat
 extern std::atomic<uint32_t> BB_mcgn;               // random generator state
 extern std::atomic<uint32_t> BB_srgn;
 extern std::mutex BB_VoiceMutex;  // exclusion between the generator and voice replacement
