@@ -23,6 +23,7 @@ int cmdline_i = 0;
 int cmdline_group = 0;
 uint32_t cmdline_join_ip = 0;
 uint16_t cmdline_join_port = 0;
+int cmdline_preset_given = 0;
 std::string cmdline_preset;
 
 const char *const main_SonaxisHelpShort = "Try `sonaxis -h' for more information.\n";
@@ -179,7 +180,10 @@ void main_ParseCmdLine(int argc, char **argv) {
         }
         ++cmdline_group;
         break;
-      case kOptionPreset: cmdline_preset = optarg; break;
+      case kOptionPreset:
+        ++cmdline_preset_given;
+        cmdline_preset = optarg;
+        break;
       case ':':
         if (optopt == kOptionJoin) {
           std::fputs("Missing argument for `--join'.\n", stderr);
@@ -208,7 +212,7 @@ void main_ParseCmdLine(int argc, char **argv) {
 }
 
 void main_SelectCommandLinePreset() {
-  if (cmdline_preset.empty()) return;
+  if (cmdline_preset_given == 0) return;
   const std::vector<main_Preset> presets = main_PresetList();
   if (cmdline_preset == "list") {
     for (const main_Preset &p : presets) std::printf("%s\t%s\n", p.name.c_str(), p.title.c_str());

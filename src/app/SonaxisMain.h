@@ -34,8 +34,9 @@ extern int cmdline_i;  // -i: progress line on the terminal
 extern int cmdline_group;
 extern uint32_t cmdline_join_ip;
 extern uint16_t cmdline_join_port;
-// --preset NAME: the ready schedule to load instead of a schedule file ("list" lists them);
-// empty without the option.
+// --preset NAME: how often it was given, and the last NAME: the ready schedule to load
+// instead of a schedule file ("list" lists them).
+extern int cmdline_preset_given;
 extern std::string cmdline_preset;
 
 extern int sonaxis_pauseflag;     // transport: -1 paused or stopped, 0 playing

@@ -54,7 +54,7 @@ int runWindow(int argc, char **argv) {
     return 1;
   }
   const std::string schedule = main_sCurrentSonaxisFilenameAndPath;
-  if (cmdline_preset.empty())
+  if (cmdline_preset_given == 0)
     main_XMLReadFile(schedule.c_str(), main_drawing_area, 0);
   else
     main_OpenPresetFile(schedule.c_str());
