@@ -35,7 +35,9 @@ void main_BuildPresetsMenu(GtkWidget *menubar) {
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
     gtk_widget_show(item);
   }
-  GtkWidget *top = gtk_menu_item_new_with_mnemonic("_Presets");
+  // No mnemonic: every letter of the word already opens another menu or presses a control
+  // (Alt+P is Play, Alt+S Select, Alt+E Edit, ...), and a second owner would take it.
+  GtkWidget *top = gtk_menu_item_new_with_label("Presets");
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
   gtk_widget_show(top);
   // Before Help, which stays last.
