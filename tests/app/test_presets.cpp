@@ -246,7 +246,14 @@ TEST(PresetOption, TheShelfIsNeverWrittenOver) {
       << result.err;
   EXPECT_EQ(sonaxis_test::readFile(shelfFile), before);
 
-  result = run({"--preset", "40hz", "-s"}, kBuildShelf);
+  {
+    // Run in the shelf's directory; its captured streams go to the scratch directory.
+    sonaxis_test::ConsoleProcess inShelf({"--preset", "40hz", "-s"}, kBuildShelf, false,
+                                         (dir / "in-shelf").string());
+    ASSERT_TRUE(inShelf.waitExit(120));
+    result = {inShelf.exitCode(), inShelf.out(), inShelf.err()};
+  }
+  EXPECT_FALSE(fs::exists(kBuildShelf / "in-shelf.stdout"));
   const bool planted = fs::exists(kBuildShelf / "schedule.sonaxis");
   if (planted) fs::remove(kBuildShelf / "schedule.sonaxis");  // keep the shelf as it was
   EXPECT_FALSE(planted);
