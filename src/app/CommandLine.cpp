@@ -23,6 +23,8 @@ int cmdline_i = 0;
 int cmdline_group = 0;
 uint32_t cmdline_join_ip = 0;
 uint16_t cmdline_join_port = 0;
+int cmdline_preset_given = 0;
+std::string cmdline_preset;
 
 const char *const main_SonaxisHelpShort = "Try `sonaxis -h' for more information.\n";
 
@@ -56,7 +58,9 @@ namespace {
 constexpr int kOptionGroup = 256;
 constexpr int kOptionJoin = 257;
 constexpr int kOptionVersion = 258;
+constexpr int kOptionPreset = 259;
 const option longOptions[] = {
+    {"preset", required_argument, nullptr, kOptionPreset},
     {"group", no_argument, nullptr, kOptionGroup},
     {"join", required_argument, nullptr, kOptionJoin},
     {"help", no_argument, nullptr, 'h'},
@@ -176,9 +180,15 @@ void main_ParseCmdLine(int argc, char **argv) {
         }
         ++cmdline_group;
         break;
+      case kOptionPreset:
+        ++cmdline_preset_given;
+        cmdline_preset = optarg;
+        break;
       case ':':
         if (optopt == kOptionJoin) {
           std::fputs("Missing argument for `--join'.\n", stderr);
+        } else if (optopt == kOptionPreset) {
+          std::fputs("Missing argument for `--preset'.\n", stderr);
         } else {
           std::fprintf(stderr, "Missing argument for `-%c'.\n", optopt);
         }
@@ -199,4 +209,26 @@ void main_ParseCmdLine(int argc, char **argv) {
   }
   // Whatever is left names schedule files; the last one is the one loaded.
   for (int i = optind; i < argc; ++i) main_sCurrentSonaxisFilenameAndPath = argv[i];
+}
+
+void main_SelectCommandLinePreset() {
+  if (cmdline_preset_given == 0) return;
+  const std::vector<main_Preset> presets = main_PresetList();
+  if (cmdline_preset == "list") {
+    for (const main_Preset &p : presets) std::printf("%s\t%s\n", p.name.c_str(), p.title.c_str());
+    std::exit(0);
+  }
+  main_Preset chosen;
+  if (!main_FindPreset(cmdline_preset, &chosen)) {
+    std::string names;
+    for (const main_Preset &p : presets) names += (names.empty() ? "" : ", ") + p.name;
+    if (presets.empty()) names = "none, no presets are installed";
+    std::fprintf(stderr, "Unknown preset `%s'; the presets are: %s\n", cmdline_preset.c_str(),
+                 names.c_str());
+    std::exit(1);
+  }
+  if (!main_sCurrentSonaxisFilenameAndPath.empty())
+    MAIN_ERR("Ignoring the schedule file named, --preset loads its preset instead:",
+             main_sCurrentSonaxisFilenameAndPath.c_str());
+  main_sCurrentSonaxisFilenameAndPath = chosen.path;
 }

@@ -61,8 +61,14 @@ bool scheduleReady() {
 }
 
 // -s: the two-voice default graph with the settings of a new schedule, so that nothing of the
-// loaded file (its title, an endless loop count, its volumes) passes into the new file.
-void consoleWriteDefaultSchedule() {
+// loaded file (its title, an endless loop count, its volumes) passes into the new file. Run in
+// the shelf's directory it would put a schedule among the presets, so it refuses there (1).
+int consoleWriteDefaultSchedule() {
+  const std::string shelf = main_PresetDirectory();
+  if (!shelf.empty() && sameFile(".", shelf)) {
+    MAIN_ERR("Not writing schedule.sonaxis among the presets in", shelf.c_str());
+    return 1;
+  }
   SG_SetupDefaultDataPoints(2);
   main_ResetScheduleInfo();
   main_SetLoops(1);
@@ -72,6 +78,7 @@ void consoleWriteDefaultSchedule() {
   // It goes to the working directory, beside whatever the user is working on.
   main_XMLWriteFile("schedule.sonaxis");
   MAIN_DBG("Wrote default sonaxis_schedule.txt file");
+  return 0;
 }
 
 // -w: the audio writer renders, in the format the file name's extension names, on its own thread; this thread shows progress and waits until
@@ -172,8 +179,7 @@ int main_RunCmdLineMode() {
   if (main_InterruptFlag.load()) return 0;  // interrupted during start-up
   if (cmdline_s > 0) {
     // -s has priority over every rendering action, and needs no loaded schedule.
-    consoleWriteDefaultSchedule();
-    return 0;
+    return consoleWriteDefaultSchedule();
   }
   if (cmdline_w + cmdline_o + cmdline_p == 0) return 0;  // only -i: nothing to do
   if (!scheduleReady()) return 1;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/SonaxisBase.h"
 #include "loader/SonaxisLoader.h"
@@ -33,6 +34,10 @@ extern int cmdline_i;  // -i: progress line on the terminal
 extern int cmdline_group;
 extern uint32_t cmdline_join_ip;
 extern uint16_t cmdline_join_port;
+// --preset NAME: how often it was given, and the last NAME: the ready schedule to load
+// instead of a schedule file ("list" lists them).
+extern int cmdline_preset_given;
+extern std::string cmdline_preset;
 
 extern int sonaxis_pauseflag;     // transport: -1 paused or stopped, 0 playing
 extern unsigned int GUIUpdateHandle;  // id of the periodic window-update timer, 0 when none
@@ -55,11 +60,37 @@ void main_InterceptCtrl_C(int signal);
 // reason in `why`.
 int main_OpenInTextEditor(const char *path, std::string &why);
 
+// ---- Presets ------------------------------------------------------------------------------
+// The shelf: a directory of ready schedules installed with the program, each a NAME.sonaxis
+// file whose NAME is made of letters, digits, '-' and '_'.
+
+// One ready schedule: its name, the title its information gives (the name when it has none),
+// and its file on the shelf.
+struct main_Preset {
+  std::string name, title, path;
+};
+
+// The shelf directory to use instead of looking for one (tests); empty: look for it.
+extern std::string main_PresetShelfDirectory;
+
+// True when `name` has the form of a preset name (1 to 64 letters, digits, '-' or '_').
+bool main_IsPresetName(const std::string &name);
+// The shelf directory: the data directory, beside the program, or ../share/sonaxis2 from it,
+// the first that has one; empty when none does.
+std::string main_PresetDirectory();
+// The presets on the shelf, sorted by name; empty without a shelf.
+std::vector<main_Preset> main_PresetList();
+// Looks `name` up among the shelf's presets (never as a path); true and *found when it is one.
+bool main_FindPreset(const std::string &name, main_Preset *found);
+// --preset: prints the list ("list") and exits 0, ends with status 1 after naming the valid
+// names when NAME is none of them, else makes the preset's file the schedule to load.
+void main_SelectCommandLinePreset();
+
 // ---- Console mode -------------------------------------------------------------------------
 
 // Performs the one console action the options asked for (-s, -w, -o or -p); the exit status:
-// 0, or 1 when -w, -o or -p have no loaded schedule to render, when -w names the schedule file
-// or when -w could not create or write its file.
+// 0, or 1 when -w, -o or -p have no loaded schedule to render, when -w names the schedule file,
+// when -w could not create or write its file, or when -s would write into the presets' shelf.
 int main_RunCmdLineMode();
 // Repaints the progress line on row 2 of the terminal.
 void main_UpdateTerminalGUI(FILE *stream);

@@ -294,6 +294,12 @@ void main_on_edit_activate(void);
 // A file dropped on the window (a text/uri-list, info 1): opens the first file it names.
 void main_OnDragDataReceived(GtkWidget *widget, GdkDragContext *context, gint x, gint y,
                              GtkSelectionData *data, guint info, guint time, gpointer user);
+// Opens a preset's file as Open does, but the schedule then has no current file: the shelf is
+// never saved over, and Save asks for a name. The result of main_XMLReadFile.
+int main_OpenPresetFile(const char *path);
+// Adds the "Presets" menu to the menu bar: one item per preset on the shelf, labelled with its
+// title, opening it; no menu when the shelf holds none.
+void main_BuildPresetsMenu(GtkWidget *menubar);
 // The "Edit Schedule Info" dialog, filled with the current title, description and author
 // (fill 1) or empty (0); 1 when accepted, 0 when cancelled.
 int main_SetScheduleInfo(int fill);

@@ -95,7 +95,11 @@ void controlKey(GtkWidget *graph, guint keyval) {
       main_ReverseVoice();
       break;
     case GDK_s:
-      main_SaveScheduleFile(main_sCurrentSonaxisFilenameAndPath.c_str());
+      // A schedule without a file of its own (an opened preset) gets one chosen by the user.
+      if (main_sCurrentSonaxisFilenameAndPath.empty())
+        main_OnUserSaveAsFile();
+      else
+        main_SaveScheduleFile(main_sCurrentSonaxisFilenameAndPath.c_str());
       break;
     case GDK_t:
       if (SG_Voice *voice = SG_SelectVoice(nullptr)) main_VoicePropertiesDialog(graph, voice);

@@ -282,6 +282,7 @@ int main_InitGlade(void) {
       gtk_widget_show(main_drawing_area);
     }
   }
+  main_BuildPresetsMenu(glade_xml_get_widget(xml.get(), "menubar_main"));
   for (const auto &row : kAccessibleNames) {
     if (GtkWidget *widget = glade_xml_get_widget(xml.get(), row.id))
       atk_object_set_name(gtk_widget_get_accessible(widget), row.name);

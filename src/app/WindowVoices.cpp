@@ -13,8 +13,27 @@ namespace {
 // The box holding the panel's rows now; null before the first build.
 GtkWidget *panelBox = nullptr;
 
-// The three voice types in the order of their codes, as the type selector lists them.
-const char *const kTypeItems[] = {"Binaural Beat Freqency", "Pink Noise", "Audio File"};
+// The voice types in the order of their codes: how the type selector lists them, how a row
+// of the panel names them, and the one point a new voice of the type starts with. A noise has
+// no pitch and no beat; a pulsed or monaural tone without a beat would sound as a plain tone,
+// so those start at 10 Hz.
+struct VoiceTypeInfo {
+  const char *item, *rowName;
+  double beatfreq, basefreq;
+};
+const VoiceTypeInfo kVoiceTypes[] = {
+    {"Binaural Beat Freqency", "Binaural Beat] ", 0, 110},
+    {"Pink Noise", "Pink Noise] ", 0, 110},
+    {"Audio File", "Audio File] ", 0, 110},
+    {"Isochronic Tone", "Isochronic Tone] ", 10, 110},
+    {"Monaural Beat", "Monaural Beat] ", 10, 110},
+    {"White Noise", "White Noise] ", 0, 110},
+    {"Brown Noise", "Brown Noise] ", 0, 110},
+};
+static_assert(sizeof kVoiceTypes / sizeof kVoiceTypes[0] == BB_VOICETYPE_COUNT,
+              "every engine voice type is listed");
+
+bool knownType(int type) { return type >= 0 && type < BB_VOICETYPE_COUNT; }
 
 // The rows' handlers take their index as an int; GTK hands it over as a pointer.
 void onViewToggled(GtkToggleButton *box, gpointer index) {
@@ -97,7 +116,9 @@ void deleteVoice(GtkWidget *graph, SG_Voice *v) {
 SG_Voice *appendNewVoice(int type) {
   SG_Voice *voice = SG_AddNewVoiceToEnd(SG_FirstVoice, type);
   if (!voice) return nullptr;
-  if (!SG_AddNewDataPointToEnd(nullptr, voice, SG_TotalScheduleDuration, 0, 0.1, 0.1, 110, 1)) {
+  const VoiceTypeInfo &start = kVoiceTypes[type];
+  if (!SG_AddNewDataPointToEnd(nullptr, voice, SG_TotalScheduleDuration, start.beatfreq, 0.1, 0.1,
+                               start.basefreq, 1)) {
     // A voice without a point may not stay in the list.
     if (voice->PrevVoice) voice->PrevVoice->NextVoice = nullptr;
     SG_CleanupVoice(voice);
@@ -142,13 +163,7 @@ void main_VoiceInfoFormatter(SG_Voice *voice) {
   if (!voice) return;
   int points = 0, selected = 0;
   SG_CountVoiceDPs(voice, &points, &selected);
-  const char *type = nullptr;
-  switch (voice->type) {
-    case BB_VOICETYPE_BINAURALBEAT: type = "Binaural Beat] "; break;
-    case BB_VOICETYPE_PINKNOISE: type = "Pink Noise] "; break;
-    case BB_VOICETYPE_PCM: type = "Audio File] "; break;
-    default: type = ""; break;
-  }
+  const char *type = knownType(voice->type) ? kVoiceTypes[voice->type].rowName : "";
   std::snprintf(main_sTmp, main_sTmpSize, "%d [%s%s (%d,%d)", voice->ID, type,
                 voice->description ? voice->description : "", points, selected);
 }
@@ -202,7 +217,8 @@ int main_VoicePropertiesDialog(GtkWidget *graph, SG_Voice *voice) {
   GtkWidget *content = GTK_DIALOG(dialog)->vbox;
   GtkWidget *typeLabel = gtk_label_new("Voice Type:");
   GtkWidget *typeSelector = gtk_combo_box_entry_new_text();
-  for (const char *item : kTypeItems) gtk_combo_box_append_text(GTK_COMBO_BOX(typeSelector), item);
+  for (const VoiceTypeInfo &t : kVoiceTypes)
+    gtk_combo_box_append_text(GTK_COMBO_BOX(typeSelector), t.item);
   GtkWidget *descriptionLabel = gtk_label_new("Voice Description [or Filename if Audio File]:");
   GtkWidget *entry = gtk_entry_new();
   gtk_box_pack_start(GTK_BOX(content), typeLabel, FALSE, FALSE, 2);
@@ -212,7 +228,7 @@ int main_VoicePropertiesDialog(GtkWidget *graph, SG_Voice *voice) {
   // A type code the selector does not list leaves it empty rather than naming a wrong type.
   const int shownType = voice ? voice->type : 0;
   gtk_combo_box_set_active(GTK_COMBO_BOX(typeSelector),
-                           shownType >= 0 && shownType < 3 ? shownType : -1);
+                           knownType(shownType) ? shownType : -1);
   if (voice && voice->description) gtk_entry_set_text(GTK_ENTRY(entry), voice->description);
   gtk_widget_show_all(dialog);
 
@@ -238,7 +254,7 @@ int main_VoicePropertiesDialog(GtkWidget *graph, SG_Voice *voice) {
     // Text typed into the selector that names no type leaves no item active; such a voice is
     // stored as a binaural-beat voice, never with a type the engine does not know.
     int type = gtk_combo_box_get_active(GTK_COMBO_BOX(typeSelector));
-    if (type < 0 || type > 2) type = BB_VOICETYPE_BINAURALBEAT;
+    if (!knownType(type)) type = BB_VOICETYPE_BINAURALBEAT;
     SG_Voice *target = voice;
     if (target) {
       target->type = type;

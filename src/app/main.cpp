@@ -54,7 +54,10 @@ int runWindow(int argc, char **argv) {
     return 1;
   }
   const std::string schedule = main_sCurrentSonaxisFilenameAndPath;
-  main_XMLReadFile(schedule.c_str(), main_drawing_area, 0);
+  if (cmdline_preset_given == 0)
+    main_XMLReadFile(schedule.c_str(), main_drawing_area, 0);
+  else
+    main_OpenPresetFile(schedule.c_str());
   main_RunWindowMode();
   main_Cleanup();
   return 0;
@@ -79,6 +82,8 @@ int main(int argc, char **argv) {
   main_ResetScheduleInfo();
 
   main_ParseCmdLine(argc, argv);
+  // A preset stands for a schedule file named on the command line: its file on the shelf.
+  main_SelectCommandLinePreset();
   main_InstallInterruptHandler();
   const bool named = !main_sCurrentSonaxisFilenameAndPath.empty();
   main_SetupPathsAndFiles(named ? 0 : 1);

@@ -55,6 +55,10 @@ struct Header {
   bool leftSet = false, rightSet = false, swapSet = false;
   double left = 1.0, right = 1.0;
   int swap = 0;
+  // Voices whose type this version does not know, and the first such value: said once per
+  // load, however many voices carry one.
+  int unknownTypes = 0;
+  int firstUnknownType = 0;
 };
 Header header;
 
@@ -268,9 +272,11 @@ void readElementText(const char *element, const char *value) {
     if (strcmp(element, "description") == 0) {
       SG_StringAllocateAndCopy(&voice->description, value);
     } else if (strcmp(element, "type") == 0) {
-      // The graph and the engine know three voice types; anything else plays as a tone.
+      // A type this version does not know (a newer file, a typing error) plays as a tone.
       const int type = readInt(value);
-      voice->type = (type >= BB_VOICETYPE_BINAURALBEAT && type <= BB_VOICETYPE_PCM) ? type : 0;
+      const bool known = type >= 0 && type < BB_VOICETYPE_COUNT;
+      if (!known && header.unknownTypes++ == 0) header.firstUnknownType = type;
+      voice->type = known ? type : BB_VOICETYPE_BINAURALBEAT;
     } else if (strcmp(element, "voice_state") == 0) {
       voice->state = readInt(value);
     } else if (strcmp(element, "voice_hide") == 0) {
@@ -285,6 +291,12 @@ void readElementText(const char *element, const char *value) {
 // header's, empty for a legacy import), the settings the header gave, the rewound engine
 // voices and the current file name.
 void applyLoad(const Header &h, const char *filename, bool markup) {
+  if (h.unknownTypes > 0) {
+    const std::string what = "Unknown voice type " + std::to_string(h.firstUnknownType) + " in " +
+                             std::to_string(h.unknownTypes) +
+                             " voice(s), played as binaural beat:";
+    MAIN_ERR(what.c_str(), filename);
+  }
   SG_StringAllocateAndCopy(&main_Info_Title, h.title.c_str());
   SG_StringAllocateAndCopy(&main_Info_Description, h.description.c_str());
   SG_StringAllocateAndCopy(&main_Info_Author, h.author.c_str());

@@ -31,7 +31,8 @@ struct SG_DataPoint;
 // One voice of the schedule, linked into the list headed by SG_FirstVoice.
 struct SG_Voice {
   int ID;                       // voice number; never renumbered after deletions
-  int type;                     // engine voice type: 0 binaural beat, 1 pink noise, 2 audio file
+  int type;  // engine voice type: 0 binaural beat, 1 pink noise, 2 audio file, 3 isochronic
+             // tone, 4 monaural beat, 5 white noise, 6 brown noise
   int state;                    // 1 when this is the selected voice
   int hide;                     // 1: not drawn, not found by the pointer (still sounds)
   int mute;                     // 1: silent in the engine

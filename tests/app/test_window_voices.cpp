@@ -129,6 +129,21 @@ TEST_F(VoicesTest, HeaderAndRowsShowTheCountsTypesAndTheSelectedVoice) {
         "2 [Audio File] /tmp/rain & wind.wav (1,1)", "3 [Odd (1,0)"},
        2,
        {true, true, true, true}},
+      {"one voice of each of the later types",
+       [] {
+         const char *const names[] = {"Pulse", "Mono", "Hiss", "Rumble"};
+         for (int type = 3; type <= 6; ++type) {
+           SG_Voice *v = SG_AddNewVoiceToEnd(SG_FirstVoice, type);
+           SG_AddNewDataPointToEnd(nullptr, v, 40, 10, 0.2, 0.2, 200, 0);
+           SG_StringAllocateAndCopy(&v->description, names[type - 3]);
+         }
+       },
+       "View/Mute/Type/Description/Counts (10,2) (1/6)",
+       {"0 [Binaural Beat] Voice A (4,2)", "1 [Pink Noise] Noise B (2,0)",
+        "2 [Isochronic Tone] Pulse (1,0)", "3 [Monaural Beat] Mono (1,0)",
+        "4 [White Noise] Hiss (1,0)", "5 [Brown Noise] Rumble (1,0)"},
+       0,
+       {true, true, true, true, true, true}},
       {"a hidden voice",
        [] {
          VoiceAt(0)->hide = 1;
@@ -326,6 +341,56 @@ TEST_F(VoicesTest, DialogOkForANewVoiceAddsOneSelectedPointLastingTheSchedule) {
   EXPECT_EQ(panel.rows[2].text, "2 [Pink Noise] Drone (1,1)");
   main_LoadBinauralBeatSoundEngine();
   EXPECT_EQ(BB_VoiceCount, 3);
+}
+
+// Every item of the type selector makes a voice of its own type, which the row names and the
+// engine receives; pulsed and monaural tones start with a beat, noises and the others without.
+TEST_F(VoicesTest, DialogListsEveryTypeAndCreatesAVoiceOfEach) {
+  const struct {
+    int item;
+    const char *label, *row;
+    double beat;
+  } cases[] = {
+      {0, "Binaural Beat Freqency", "Binaural Beat] ", 0},
+      {1, "Pink Noise", "Pink Noise] ", 0},
+      {2, "Audio File", "Audio File] ", 0},
+      {3, "Isochronic Tone", "Isochronic Tone] ", 10},
+      {4, "Monaural Beat", "Monaural Beat] ", 10},
+      {5, "White Noise", "White Noise] ", 0},
+      {6, "Brown Noise", "Brown Noise] ", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.label);
+    KnownGraph();
+    ds::Reset();
+    ds::Answer answer{GTK_RESPONSE_OK, {"New one"}, c.item};
+    ds::Expect(answer);
+    ASSERT_EQ(main_VoicePropertiesDialog(main_drawing_area, nullptr), GTK_RESPONSE_OK);
+    ASSERT_EQ(VoiceCount(), 3);
+    SG_Voice *made = VoiceAt(2);
+    EXPECT_EQ(made->type, c.item);
+    EXPECT_EQ(made->state, 1);
+    const SG_DataPoint *p = made->FirstDataPoint;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->NextDataPoint, nullptr);
+    EXPECT_DOUBLE_EQ(p->duration, 40);
+    EXPECT_EQ(p->beatfreq, c.beat);
+    EXPECT_EQ(p->basefreq, 110);
+    EXPECT_EQ(p->volume_left, 0.1);
+    EXPECT_EQ(p->volume_right, 0.1);
+    EXPECT_EQ(ReadPanel().rows[2].text, std::string("2 [") + c.row + "New one (1,1)");
+    if (c.item != BB_VOICETYPE_PCM) {  // an audio-file voice would try to open "New one"
+      main_LoadBinauralBeatSoundEngine();
+      ASSERT_EQ(BB_VoiceCount, 3);
+      EXPECT_EQ(BB_Voice[2].type, c.item);
+    }
+    // Opened again, the dialog shows the voice's own type by its name.
+    ds::Expect({GTK_RESPONSE_CANCEL, {}});
+    main_VoicePropertiesDialog(main_drawing_area, made);
+    ASSERT_EQ(ds::Shown().size(), 2u);
+    EXPECT_EQ(ds::Shown()[1].comboActive, c.item);
+    EXPECT_EQ(ds::Shown()[1].comboText, c.label);
+  }
 }
 
 TEST_F(VoicesTest, DialogCancelAndClosedChangeNothing) {

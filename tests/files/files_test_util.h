@@ -110,6 +110,14 @@ inline double sixDigits(double v) {
   return g_ascii_strtod(g_ascii_formatd(buffer, sizeof buffer, "%g", v), nullptr);
 }
 
+// Drops the "<date>...\n</date>" lines, which hold the time of writing.
+inline std::string withoutDate(const std::string &text) {
+  const size_t start = text.find("<date>");
+  const size_t end = text.find("</date>\n");
+  if (start == std::string::npos || end == std::string::npos) return text;
+  return text.substr(0, start) + text.substr(end + 8);
+}
+
 // An empty graph, engine and information, as before the first load.
 inline void resetState() {
   SG_SetupDefaultDataPoints(0);

@@ -622,3 +622,97 @@ TEST_F(ScheduleReader, MissingFileIsReportedOnceAndChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every voice type the program knows reads back as itself, and a file of them saved again is
+// the same text (the date line apart): nothing of a later type is lost or renamed on the way.
+TEST_F(ScheduleReader, EveryVoiceTypeRoundTripsByteForByte) {
+  const struct {
+    int type;
+    const char *name;
+  } types[] = {
+      {BB_VOICETYPE_BINAURALBEAT, "binaural beat"}, {BB_VOICETYPE_PINKNOISE, "pink noise"},
+      {BB_VOICETYPE_PCM, "audio file"},             {BB_VOICETYPE_ISOCHRONIC, "isochronic tone"},
+      {BB_VOICETYPE_MONAURAL, "monaural beat"},     {BB_VOICETYPE_WHITENOISE, "white noise"},
+      {BB_VOICETYPE_BROWNNOISE, "brown noise"},
+  };
+  std::vector<Voice> written;
+  for (const auto &t : types) {
+    SCOPED_TRACE(t.name);
+    // Alone in a file, and all together in one below.
+    resetState();
+    const std::vector<Voice> one = {{t.name, t.type, 1, 0, 0, {{30, 0.25, 0.5, 7.5, 180, 1}}}};
+    buildGraph(one);
+    const std::string first = dir.file("first.sonaxis"), second = dir.file("second.sonaxis");
+    ASSERT_EQ(main_XMLWriteFile(first.c_str()), 0);
+    resetState();
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(main_XMLReadFile(first.c_str(), nullptr, 0), 0);
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("Unknown voice type"), std::string::npos) << err;
+    EXPECT_EQ(graphVoices(), one);
+    if (t.type != BB_VOICETYPE_PCM) {  // the audio file itself does not exist
+      ASSERT_EQ(BB_VoiceCount, 1);
+      EXPECT_EQ(BB_Voice[0].type, t.type) << "the engine gets the type as it is";
+    }
+    ASSERT_EQ(main_XMLWriteFile(second.c_str()), 0);
+    EXPECT_EQ(withoutDate(readFile(second)), withoutDate(readFile(first)));
+    written.push_back({t.name, t.type, 0, 0, 0, {{10, 0.1, 0.1, 4, 220, 0}, {5, 0.2, 0.1, 3, 200, 0}}});
+  }
+  resetState();
+  buildGraph(written);
+  const std::string all = dir.file("all.sonaxis"), again = dir.file("again.sonaxis");
+  ASSERT_EQ(main_XMLWriteFile(all.c_str()), 0);
+  resetState();
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(main_XMLReadFile(all.c_str(), nullptr, 0), 0);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(graphVoices(), written);
+  ASSERT_EQ(main_XMLWriteFile(again.c_str()), 0);
+  EXPECT_EQ(withoutDate(readFile(again)), withoutDate(readFile(all)));
+}
+
+// Types this version does not know play as binaural beats, and the load says so once, with the
+// first such value, however many voices carry one.
+TEST_F(ScheduleReader, UnknownVoiceTypesBecomeBinauralBeatAndAreReportedOnce) {
+  const struct {
+    const char *name;
+    std::vector<int> types;
+    int reported;  // the value in the line; -1 no line
+    int count;
+  } cases[] = {
+      {"all known", {0, 3, 6}, -1, 0},
+      {"one past the last", {0, BB_VOICETYPE_COUNT}, BB_VOICETYPE_COUNT, 1},
+      {"several, the first named", {42, 1, -3, 99}, 42, 3},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    resetState();
+    std::string voices;
+    for (size_t i = 0; i < c.types.size(); ++i)
+      voices += voiceXml(int(i), "v", c.types[i], {entry(int(i), 10)});
+    ASSERT_EQ(read(scheduleWith(voices, int(c.types.size()), int(c.types.size()))), 0);
+    const std::vector<Voice> loaded = graphVoices();
+    ASSERT_EQ(loaded.size(), c.types.size());
+    for (size_t i = 0; i < c.types.size(); ++i) {
+      const bool known = c.types[i] >= 0 && c.types[i] < BB_VOICETYPE_COUNT;
+      EXPECT_EQ(loaded[i].type, known ? c.types[i] : 0) << i;
+    }
+    size_t lines = 0;
+    for (size_t at = err.find("Unknown voice type"); at != std::string::npos;
+         at = err.find("Unknown voice type", at + 1))
+      ++lines;
+    if (c.reported < 0) {
+      EXPECT_EQ(lines, 0u) << err;
+    } else {
+      EXPECT_EQ(lines, 1u) << err;
+      EXPECT_TRUE(errorLine("Unknown voice type " + std::to_string(c.reported) + " in " +
+                            std::to_string(c.count) + " voice(s), played as binaural beat: " +
+                            path))
+          << err;
+    }
+  }
+}
+
+}  // namespace

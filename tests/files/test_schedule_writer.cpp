@@ -21,14 +21,6 @@ class ScheduleWriter : public ::testing::Test {
   TempDir dir;
 };
 
-// Drops the "<date>...\n</date>" lines, which hold the time of writing.
-std::string withoutDate(const std::string &text) {
-  const size_t start = text.find("<date>");
-  const size_t end = text.find("</date>\n");
-  if (start == std::string::npos || end == std::string::npos) return text;
-  return text.substr(0, start) + text.substr(end + 8);
-}
-
 TEST_F(ScheduleWriter, WritesExactlyTheListedLines) {
   buildGraph({{"Tone & <more>", 0, 1, 0, 1, {{60, 0.5, 0.25, 10, 200, 1}, {1234.5678, 0.1, 0.1, 4, 262.345678, 0}}},
               {"", 1, 0, 1, 0, {{1e6, 0.00001, 1, 0, 0, 0}}}});
