@@ -1,7 +1,9 @@
 // The snapshot buffer: capture, restore in both modes, undo as redo, grouping keys, emptying.
 #include <algorithm>
 #include <cstdint>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "GraphFixture.h"
 
@@ -198,23 +200,53 @@ TEST_F(GraphSnapshot, RestoreOntoAnEmptyGraphLeavesNothingToUndo) {
   EXPECT_EQ(Describe(), loaded);
 }
 
-// The texts of captured debug lines, each checked for the module's "ScheduleGUI <line>: " lead.
-std::vector<std::string> DebugTexts(const std::string &captured) {
+// The captured lines, one string each.
+std::vector<std::string> Lines(const std::string &captured) {
   std::vector<std::string> out;
   size_t start = 0;
   while (start < captured.size()) {
     const size_t end = captured.find('\n', start);
-    const std::string line = captured.substr(start, end - start);
+    out.push_back(captured.substr(start, end - start));
     start = end == std::string::npos ? captured.size() : end + 1;
-    const std::string lead = "ScheduleGUI ";
-    const size_t colon = line.find(": ");
-    const bool numbered = line.rfind(lead, 0) == 0 && colon != std::string::npos &&
-                          colon > lead.size() &&
-                          line.find_first_not_of("0123456789", lead.size()) == colon;
-    EXPECT_TRUE(numbered) << line;
-    if (numbered) out.push_back(line.substr(colon + 2));
   }
   return out;
+}
+
+// The texts of captured debug lines, each checked for the "<module source file> <line>: " lead.
+std::vector<std::string> DebugTexts(const std::string &captured) {
+  static const std::regex lead("ScheduleGUI_[a-z]+\\.cpp [0-9]+: (.*)");
+  std::vector<std::string> out;
+  for (const std::string &line : Lines(captured)) {
+    std::smatch m;
+    const bool numbered = std::regex_match(line, m, lead);
+    EXPECT_TRUE(numbered) << line;
+    if (numbered) out.push_back(m[1]);
+  }
+  return out;
+}
+
+// Each debug line names the file that wrote it, not the module: the lines of two files of the
+// module, written one after the other, show two different names.
+TEST_F(GraphSnapshot, DebugLinesNameTheirSourceFile) {
+  SG_DebugFlag = 1;
+  testing::internal::CaptureStderr();
+  char *text = nullptr;
+  SG_StringAllocateAndCopy(&text, nullptr);
+  SG_BackupData buffer{};
+  ASSERT_EQ(SG_AllocateBackupData(&buffer, 1, 1), 1);
+  SG_CleanupBackupData(&buffer);
+  const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
+  SG_DebugFlag = 0;
+  g_free(text);
+  const std::regex fromModel("ScheduleGUI_model\\.cpp [0-9]+: Creating empty string");
+  const std::regex fromSnapshot(
+      "ScheduleGUI_snapshot\\.cpp [0-9]+: Cleaningup SG_BackupData: 0x[0-9a-f]+");
+  auto count = [&lines](const std::regex &pattern) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [&pattern](const std::string &l) { return std::regex_match(l, pattern); });
+  };
+  EXPECT_EQ(count(fromModel), 1) << testing::PrintToString(lines);
+  EXPECT_GE(count(fromSnapshot), 1) << testing::PrintToString(lines);
 }
 
 TEST_F(GraphSnapshot, RestoreLogsOnlyInDebugMode) {
