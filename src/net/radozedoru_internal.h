@@ -49,13 +49,13 @@ inline bool sn_is_invitable(in_addr_t ip, in_port_t port) {
 
 // A debug line, with or without one value (int, unsigned, double, text or pointer). The value
 // is only worked out when the line is shown.
-#define SN_LOG(...)                                              \
-  do {                                                           \
+#define SN_LOG(...)                                                     \
+  do {                                                                  \
     if (SN_DebugFlag) main_LogLine(1, __FILE__, __LINE__, __VA_ARGS__); \
   } while (0)
 
 // An error line that the network module only shows with its debug flag.
-#define SN_LOG_ERROR(msg)                                   \
-  do {                                                      \
+#define SN_LOG_ERROR(msg)                                     \
+  do {                                                        \
     if (SN_DebugFlag) main_LogError(__FILE__, __LINE__, msg); \
   } while (0)
