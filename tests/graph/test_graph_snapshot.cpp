@@ -1,7 +1,6 @@
 // The snapshot buffer: capture, restore in both modes, undo as redo, grouping keys, emptying.
 #include <algorithm>
 #include <cstdint>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -212,21 +211,39 @@ std::vector<std::string> Lines(const std::string &captured) {
   return out;
 }
 
-// The texts of captured debug lines, each checked for the "<module source file> <line>: " lead.
+// A debug line taken apart: "<file> <line>: <text>".
+struct DebugLine {
+  std::string file, text;
+};
+
+// False unless the line has that form, with a line number of digits only.
+bool ParseDebugLine(const std::string &line, DebugLine *out) {
+  const size_t space = line.find(' ');
+  const size_t colon = line.find(": ");
+  if (space == std::string::npos || colon == std::string::npos || colon <= space + 1) return false;
+  if (line.find_first_not_of("0123456789", space + 1) != colon) return false;
+  out->file = line.substr(0, space);
+  out->text = line.substr(colon + 2);
+  return true;
+}
+
+// The texts of captured debug lines, each checked for the lead of one of the module's source
+// files, "ScheduleGUI_<part>.cpp <line>: ".
 std::vector<std::string> DebugTexts(const std::string &captured) {
-  static const std::regex lead("ScheduleGUI_[a-z]+\\.cpp [0-9]+: (.*)");
   std::vector<std::string> out;
   for (const std::string &line : Lines(captured)) {
-    std::smatch m;
-    const bool numbered = std::regex_match(line, m, lead);
+    DebugLine parsed;
+    const bool numbered = ParseDebugLine(line, &parsed) &&
+                          parsed.file.rfind("ScheduleGUI_", 0) == 0 && parsed.file.size() > 4 &&
+                          parsed.file.compare(parsed.file.size() - 4, 4, ".cpp") == 0;
     EXPECT_TRUE(numbered) << line;
-    if (numbered) out.push_back(m[1]);
+    if (numbered) out.push_back(parsed.text);
   }
   return out;
 }
 
-// Each debug line names the file that wrote it, not the module: the lines of two files of the
-// module, written one after the other, show two different names.
+// Each debug line names the file that wrote it: lines from two files of the module, written
+// one after the other, carry two different names.
 TEST_F(GraphSnapshot, DebugLinesNameTheirSourceFile) {
   SG_DebugFlag = 1;
   testing::internal::CaptureStderr();
@@ -238,15 +255,21 @@ TEST_F(GraphSnapshot, DebugLinesNameTheirSourceFile) {
   const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
   SG_DebugFlag = 0;
   g_free(text);
-  const std::regex fromModel("ScheduleGUI_model\\.cpp [0-9]+: Creating empty string");
-  const std::regex fromSnapshot(
-      "ScheduleGUI_snapshot\\.cpp [0-9]+: Cleaningup SG_BackupData: 0x[0-9a-f]+");
-  auto count = [&lines](const std::regex &pattern) {
-    return std::count_if(lines.begin(), lines.end(),
-                         [&pattern](const std::string &l) { return std::regex_match(l, pattern); });
-  };
-  EXPECT_EQ(count(fromModel), 1) << testing::PrintToString(lines);
-  EXPECT_GE(count(fromSnapshot), 1) << testing::PrintToString(lines);
+  int fromModel = 0, fromSnapshot = 0;
+  for (const std::string &line : lines) {
+    DebugLine parsed;
+    ASSERT_TRUE(ParseDebugLine(line, &parsed)) << line;
+    if (parsed.text == "Creating empty string") {
+      EXPECT_EQ(parsed.file, "ScheduleGUI_model.cpp");
+      ++fromModel;
+    }
+    if (parsed.text.rfind("Cleaningup SG_BackupData: 0x", 0) == 0) {
+      EXPECT_EQ(parsed.file, "ScheduleGUI_snapshot.cpp");
+      ++fromSnapshot;
+    }
+  }
+  EXPECT_EQ(fromModel, 1) << testing::PrintToString(lines);
+  EXPECT_GE(fromSnapshot, 1) << testing::PrintToString(lines);
 }
 
 TEST_F(GraphSnapshot, RestoreLogsOnlyInDebugMode) {
