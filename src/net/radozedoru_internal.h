@@ -14,7 +14,7 @@
 namespace {
 
 // The dotted form of an address in network byte order.
-inline std::string sn_dotted(in_addr_t ip) {
+inline std::string sn_dotted(uint32_t ip) {
   char text[INET_ADDRSTRLEN] = "";
   in_addr addr{};
   addr.s_addr = ip;
@@ -40,7 +40,7 @@ inline bool sn_has_answered(const SN_Friend *f) { return f->PacketsReceived >= 2
 // True for an address an invitation may go to: one unicast host. 0.0.0.0/8 names no host,
 // 224.0.0.0/4 is multicast, 240.0.0.0/4 is reserved and ends in the limited broadcast address;
 // a port of 0 is no port.
-inline bool sn_is_invitable(in_addr_t ip, in_port_t port) {
+inline bool sn_is_invitable(uint32_t ip, uint16_t port) {
   const uint32_t top = ntohl(ip) >> 24;
   return port != 0 && top != 0 && top < 224;
 }

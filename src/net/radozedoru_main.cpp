@@ -273,7 +273,7 @@ void SN_ProcessIncomingData(const unsigned char *buffer, int size, uint32_t ip, 
   SN_ProcessInviteData(p.InviteID, p.InviteIP, p.InvitePort);
 }
 
-SN_Friend *SN_ProcessNewFriend(uint32_t id, in_addr_t ip, in_port_t port) {
+SN_Friend *SN_ProcessNewFriend(uint32_t id, uint32_t ip, uint16_t port) {
   std::lock_guard<std::recursive_mutex> lock(SN_Mutex);
   if (!newFriends.take()) {
     SN_LOG("Not adding friend, too many newcomers per second:", SN_NEW_FRIENDS_PER_SECOND);
@@ -287,7 +287,7 @@ SN_Friend *SN_ProcessNewFriend(uint32_t id, in_addr_t ip, in_port_t port) {
   return f;
 }
 
-void SN_ProcessInviteData(uint32_t id, in_addr_t ip, in_port_t port) {
+void SN_ProcessInviteData(uint32_t id, uint32_t ip, uint16_t port) {
   if (ip == 0 || port == 0) return;
   if (!sn_is_invitable(ip, port)) {
     SN_LOG("Not inviting, no unicast address:");

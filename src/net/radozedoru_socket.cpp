@@ -180,7 +180,7 @@ int SN_Socket_RecvMessage(int socket, unsigned char *buffer, int size, int secon
   return 0;
 }
 
-int SN_Socket_SendMessage(int socket, const void *data, int size, in_addr_t ip, in_port_t port) {
+int SN_Socket_SendMessage(int socket, const void *data, int size, uint32_t ip, uint16_t port) {
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_addr.s_addr = ip;
@@ -192,7 +192,7 @@ int SN_Socket_SendMessage(int socket, const void *data, int size, in_addr_t ip, 
   return 0;
 }
 
-void SN_PrintAddressInfo(uint32_t id, in_addr_t ip, in_port_t port) {
+void SN_PrintAddressInfo(uint32_t id, uint32_t ip, uint16_t port) {
   if (!SN_DebugFlag) return;
   std::fprintf(stderr, "IP: %s \t Port: %d \t ID: %u\n", sn_dotted(ip).c_str(), ntohs(port), id);
 }
