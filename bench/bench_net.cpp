@@ -58,11 +58,8 @@ void BM_ForgedFlood(benchmark::State &state) {
       p.ID = 0x40000000u + static_cast<uint32_t>(i);
       unsigned char wire[SN_COMMBUFFER_SIZE];
       SN_CommBuffer_Encode(&p, wire);
-      sockaddr_in from{};
-      from.sin_family = AF_INET;
-      from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      from.sin_port = sources.ports[i % kPorts];
-      SN_ProcessIncomingData(wire, SN_COMMBUFFER_SIZE, &from);
+      SN_ProcessIncomingData(wire, SN_COMMBUFFER_SIZE, htonl(INADDR_LOOPBACK),
+                             sources.ports[i % kPorts]);
     }
   }
   state.counters["friends"] = SN_FriendList_FriendCount();

@@ -3,7 +3,7 @@
 sonaxis_build_packages=(cmake g++ make pkg-config libgtk2.0-dev libglade2-dev portaudio19-dev
   libsndfile1-dev libglib2.0-dev libasound2-dev)
 sonaxis_test_packages=(googletest libgtest-dev libbenchmark-dev xvfb xauth pulseaudio
-  pulseaudio-utils libasound2-plugins sox clang libclang-rt-14-dev xdotool imagemagick
+  pulseaudio-utils libasound2-plugins sox clang clang-format libclang-rt-14-dev xdotool imagemagick
   python3-pyatspi libatk-adaptor at-spi2-core dbus-x11 libgail-common desktop-file-utils)
 
 sonaxis_install_packages() {

@@ -21,6 +21,12 @@ fi
 . scripts/sound-server.sh
 sonaxis_install_packages "${sonaxis_build_packages[@]}" "${sonaxis_test_packages[@]}"
 
+# The layout check runs first, so a misformatted file fails the run before the long builds.
+# Off until the whole tree has been formatted once; then the default becomes 1.
+if [ "${SONAXIS_FORMAT_CHECK:-0}" = 1 ]; then
+  bash scripts/format-check.sh
+fi
+
 jobs=$(nproc)
 configure_and_build() {
   local dir=$1; shift

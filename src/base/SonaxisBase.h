@@ -1,9 +1,12 @@
 // SonaxisBase: the shell services every module may use, below all of them: log lines, the
 // program's paths, the shared text buffer, sleeping, and the mode flag. Depends on nothing
-// else of the program.
+// else of the program. Its GTK- and GLib-free core (log lines, platform calls) is in
+// base/LogLine.h and base/Platform.h, which the engine, graph and network modules use.
 #pragma once
 
 #include <string>
+
+#include "base/LogLine.h"
 
 // ---- Constants ----------------------------------------------------------------------------
 
@@ -48,9 +51,7 @@ void main_LogDebug(const char *file, int line, const char *message, unsigned val
 void main_LogDebug(const char *file, int line, const char *message, double value);
 void main_LogDebug(const char *file, int line, const char *message, const char *value);
 void main_LogDebug(const char *file, int line, const char *message, const void *value);
-void main_LogError(const char *file, int line, const char *message);
-void main_LogError(const char *file, int line, const char *message, int value);
-void main_LogError(const char *file, int line, const char *message, const char *value);
+// main_LogError (base/LogLine.h) writes the error lines.
 
 #define MAIN_DBG(...) main_LogDebug(__FILE__, __LINE__, __VA_ARGS__)
 #define MAIN_ERR(...) main_LogError(__FILE__, __LINE__, __VA_ARGS__)

@@ -2,6 +2,8 @@
 // the WAV stream writer.
 #include "engine/BinauralBeat.h"
 
+#include "base/LogLine.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -51,23 +53,22 @@ std::mutex BB_VoiceMutex;
 
 namespace {
 
-constexpr const char *kLogName = "BinauralBeat.cpp";
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
 void debugLine(int line, const char *message) {
-  if (BB_DebugFlag) std::fprintf(stderr, "%s %d: %s\n", kLogName, line, message);
+  main_LogLine(BB_DebugFlag, __FILE__, line, message);
 }
 
 void debugLine(int line, const char *message, int value) {
-  if (BB_DebugFlag) std::fprintf(stderr, "%s %d: %s %d\n", kLogName, line, message, value);
+  main_LogLine(BB_DebugFlag, __FILE__, line, message, value);
 }
 
 void debugLine(int line, const char *message, unsigned value) {
-  if (BB_DebugFlag) std::fprintf(stderr, "%s %d: %s %u\n", kLogName, line, message, value);
+  main_LogLine(BB_DebugFlag, __FILE__, line, message, value);
 }
 
 void errorLine(int line, const char *message, int value) {
-  std::fprintf(stderr, "%s %d: #Error# %s %d\n", kLogName, line, message, value);
+  main_LogError(__FILE__, line, message, value);
 }
 
 // Zero-filled arrays that report exhaustion as null rather than by an exception.

@@ -7,9 +7,11 @@
 // whose owner and group the new file can take over); a file that is not plain is never opened,
 // and the remaining plain files are written in place.
 //
-// All the file-system calls of saving live here, in one place.
+// All the file-system calls of saving live here, in one place; those that differ between
+// systems (flushing to disk, the rename) go through the base's platform layer.
 #include "files/SafeSave.h"
 
+#include "base/Platform.h"
 #include "base/SonaxisBase.h"
 
 #include <glib.h>
@@ -138,15 +140,6 @@ bool writeAll(int fd, const std::string &text) {
   return true;
 }
 
-// Makes a finished rename survive a crash. A file system that cannot flush a directory
-// (EINVAL) keeps its entries by other means.
-int syncDirectory(const std::string &dir) {
-  Fd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid()) return errno;
-  if (fsync(fd.get()) != 0 && errno != EINVAL) return errno;
-  return 0;
-}
-
 // Keeps the errno of the first of a row of steps that failed.
 struct FirstError {
   int error = 0;
@@ -197,16 +190,18 @@ Renamed replaceByRename(const Target &target, const std::string &dir, const std:
   FirstError step;
   // The permission bits after the owner: changing the owner may clear the set-id bits.
   bool ok = !target.exists || step(fchmod(fd.get(), target.st.st_mode & 07777) == 0);
-  ok = ok && step(writeAll(fd.get(), text)) && step(fsync(fd.get()) == 0);
+  ok = ok && step(writeAll(fd.get(), text)) && step(main_SyncFile(fd.get()) == 0);
   ok = step(fd.close()) && ok;
-  ok = ok && step(rename(temporary.c_str(), target.path.c_str()) == 0);
+  ok = ok && step(main_RenameFile(temporary.c_str(), target.path.c_str()) == 0);
   if (!ok) {
     MAIN_ERR(target.exists ? "Failed to write file, the old one is kept:" : "Failed to write file:",
              failed(detail(target.path, step.error)));
     return Renamed::Failed;
   }
   cleanup.renamed = true;
-  if (const int error = syncDirectory(dir)) {
+  // Only now does the rename survive a crash.
+  if (main_SyncDirectory(dir.c_str()) != 0) {
+    const int error = errno;
     MAIN_ERR("File written, but its directory could not be flushed to disk:",
              failed(detail(dir, error)));
     return Renamed::Failed;
@@ -228,7 +223,7 @@ int writeInPlace(const Target &target, const std::string &text) {
 
   FirstError step;
   bool ok = step(ftruncate(fd.get(), 0) == 0) && step(writeAll(fd.get(), text)) &&
-            step(fsync(fd.get()) == 0);
+            step(main_SyncFile(fd.get()) == 0);
   ok = step(fd.close()) && ok;
   if (!ok) {
     MAIN_ERR("Failed to write file, it may be incomplete:",

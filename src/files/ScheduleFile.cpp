@@ -500,9 +500,7 @@ int main_XMLReadFile(const char *filename, GtkWidget *graphView, int merge) {
 
   main_LoadBinauralBeatSoundEngine();
   const unsigned fingerprint = SN_Running_GetScheduleFingerprint();
-  if (SN_DebugFlag)
-    fprintf(stderr, "%s %d: %s %u\n", "ScheduleFile.cpp", __LINE__, "Full Schedule Fingerprint:",
-            fingerprint);
+  main_LogLine(SN_DebugFlag, __FILE__, __LINE__, "Full Schedule Fingerprint:", fingerprint);
   if (main_sonaxis_guiflag == 1) {
     main_Window().UpdateGUI_FileInfo(main_sCurrentSonaxisFilenameAndPath.c_str());
     main_Window().UpdateGUI_Voices();

@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <mutex>
 
-#include <netinet/in.h>
-
 // ---- Constants ----------------------------------------------------------------------------
 
 constexpr int SN_COMMBUFFER_SIZE = 36;     // bytes of one status packet on the wire
@@ -50,8 +48,8 @@ struct SN_CommBuffer {
 // One known member of the group. Times are wall-clock microseconds since the epoch.
 struct SN_Friend {
   uint32_t ID;                  // the member's ID from its packets (0 until it has spoken)
-  in_addr_t IP;                 // its address, network byte order
-  in_port_t Port;               // its UDP port, network byte order
+  uint32_t IP;                  // its address, network byte order
+  uint16_t Port;                // its UDP port, network byte order
   uint32_t FriendCount;         // its own friend count from its latest packet
   uint32_t PacketsReceived;     // status packets received from it
   int64_t TimeLastReceived;     // when its latest packet arrived
@@ -72,8 +70,8 @@ struct SN_Friend {
 struct SN_MyRecord {
   std::atomic<int> State{SN_STATE_STOPPED};  // SN_STATE_RUNNING, _STOPPED or _STOPPING
   uint16_t LoopCount = 0;                    // clamped loop count for the next packet
-  in_addr_t IP = 0;                          // local address of the bound socket, network order
-  in_port_t Port = 0;                        // local port of the bound socket, network order
+  uint32_t IP = 0;                           // local address of the bound socket, network order
+  uint16_t Port = 0;                         // local port of the bound socket, network order
   uint32_t ID = 0;                           // this member's identity in the group
   uint16_t FriendCount = 0;                  // number of records in the friend list
   uint16_t RunningID = 0;                    // always 0
@@ -127,15 +125,15 @@ int SN_Socket_IsReadyForRead(int socket, int seconds, int microseconds);
 int SN_Socket_RecvMessage(int socket, unsigned char *buffer, int size, int seconds,
                           int microseconds);
 // Sends one datagram to ip:port (network byte order); failures are printed, the result is 0.
-int SN_Socket_SendMessage(int socket, const void *data, int size, in_addr_t ip, in_port_t port);
+int SN_Socket_SendMessage(int socket, const void *data, int size, uint32_t ip, uint16_t port);
 // With the debug flag, prints one address line: address, port and ID.
-void SN_PrintAddressInfo(uint32_t id, in_addr_t ip, in_port_t port);
+void SN_PrintAddressInfo(uint32_t id, uint32_t ip, uint16_t port);
 
 // ---- Friend list --------------------------------------------------------------------------
 
 // Appends a member to the friend list; the new record, or null when the list is full
 // (SN_MAX_FRIENDS) or memory ran out.
-SN_Friend *SN_FriendList_AddFriend(uint32_t id, in_addr_t ip, in_port_t port);
+SN_Friend *SN_FriendList_AddFriend(uint32_t id, uint32_t ip, uint16_t port);
 // Removes a member from the friend list and frees it; null does nothing.
 void SN_FriendList_DeleteFriend(SN_Friend *friend_);
 // Empties the friend list.
@@ -148,10 +146,10 @@ SN_Friend *SN_FriendList_NextFriend();
 // A random friend other than `avoid`; null with fewer than two friends.
 SN_Friend *SN_FriendList_RandomFriend(const SN_Friend *avoid);
 // The friend with this ID (or, for ID 0, with this address and port), or null.
-SN_Friend *SN_FriendList_GetFriend(uint32_t id, in_addr_t ip, in_port_t port);
+SN_Friend *SN_FriendList_GetFriend(uint32_t id, uint32_t ip, uint16_t port);
 // Invites the member at ip:port (network byte order) with one status packet; refused for an
 // address that is not unicast (0.0.0.0/8, multicast, reserved, broadcast) or port 0.
-void SN_FriendList_Invite(in_addr_t ip, in_port_t port);
+void SN_FriendList_Invite(uint32_t ip, uint16_t port);
 // With the debug flag, lists the friends with address, port, ID and clock offset.
 void SN_PrintFriends();
 
@@ -169,14 +167,14 @@ void SN_cleanup();
 void SN_MainLoop();
 // Builds and sends one status packet to the friend; null does nothing.
 void SN_ProcessOutgoingData(SN_Friend *friend_);
-// Handles one received datagram of `size` bytes from `source`.
-void SN_ProcessIncomingData(const unsigned char *buffer, int size, const sockaddr_in *source);
+// Handles one received datagram of `size` bytes from the sender at ip:port (network byte order).
+void SN_ProcessIncomingData(const unsigned char *buffer, int size, uint32_t ip, uint16_t port);
 // Records a new member and answers it at once; the record, or null when it was not taken on
 // (more than SN_NEW_FRIENDS_PER_SECOND strangers, or a full list of friends that all answered).
-SN_Friend *SN_ProcessNewFriend(uint32_t id, in_addr_t ip, in_port_t port);
+SN_Friend *SN_ProcessNewFriend(uint32_t id, uint32_t ip, uint16_t port);
 // Invites the member a packet introduced, unless it is known, absent or this member itself, or
 // more than SN_INVITES_PER_SECOND introductions were followed in the last second.
-void SN_ProcessInviteData(uint32_t id, in_addr_t ip, in_port_t port);
+void SN_ProcessInviteData(uint32_t id, uint32_t ip, uint16_t port);
 // Sleeps for the given time, at millisecond resolution.
 void SN_sleep(unsigned long microseconds);
 

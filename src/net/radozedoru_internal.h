@@ -1,5 +1,6 @@
 // Helpers shared by the network module's source files only: diagnostic lines ("file line:
-// text" with an optional value, on standard error when SN_DebugFlag is set) and time values.
+// text" with an optional value, on standard error when SN_DebugFlag is set), addresses and time
+// values.
 #pragma once
 
 #include <arpa/inet.h>
@@ -7,27 +8,13 @@
 #include <cstdio>
 #include <string>
 
+#include "base/LogLine.h"
 #include "net/RadozedOru.h"
 
 namespace {
 
-inline void sn_line(const char *file, int line, const char *msg) {
-  std::fprintf(stderr, "%s %d: %s\n", file, line, msg);
-}
-inline void sn_line(const char *file, int line, const char *msg, int value) {
-  std::fprintf(stderr, "%s %d: %s %d\n", file, line, msg, value);
-}
-inline void sn_line(const char *file, int line, const char *msg, unsigned value) {
-  std::fprintf(stderr, "%s %d: %s %u\n", file, line, msg, value);
-}
-inline void sn_line(const char *file, int line, const char *msg, double value) {
-  std::fprintf(stderr, "%s %d: %s %g\n", file, line, msg, value);
-}
-inline void sn_line(const char *file, int line, const char *msg, const char *value) {
-  std::fprintf(stderr, "%s %d: %s %s\n", file, line, msg, value);
-}
 // The dotted form of an address in network byte order.
-inline std::string sn_dotted(in_addr_t ip) {
+inline std::string sn_dotted(uint32_t ip) {
   char text[INET_ADDRSTRLEN] = "";
   in_addr addr{};
   addr.s_addr = ip;
@@ -53,25 +40,22 @@ inline bool sn_has_answered(const SN_Friend *f) { return f->PacketsReceived >= 2
 // True for an address an invitation may go to: one unicast host. 0.0.0.0/8 names no host,
 // 224.0.0.0/4 is multicast, 240.0.0.0/4 is reserved and ends in the limited broadcast address;
 // a port of 0 is no port.
-inline bool sn_is_invitable(in_addr_t ip, in_port_t port) {
+inline bool sn_is_invitable(uint32_t ip, uint16_t port) {
   const uint32_t top = ntohl(ip) >> 24;
   return port != 0 && top != 0 && top < 224;
 }
 
-inline void sn_error_line(const char *file, int line, const char *msg) {
-  std::fprintf(stderr, "%s %d: #Error# %s\n", file, line, msg);
-}
-
 }  // namespace
 
-// A debug line, with or without one value (int, unsigned, double or text).
-#define SN_LOG(...)                                      \
-  do {                                                   \
-    if (SN_DebugFlag) sn_line(__FILE_NAME__, __LINE__, __VA_ARGS__); \
+// A debug line, with or without one value (int, unsigned, double, text or pointer). The value
+// is only worked out when the line is shown.
+#define SN_LOG(...)                                                     \
+  do {                                                                  \
+    if (SN_DebugFlag) main_LogLine(1, __FILE__, __LINE__, __VA_ARGS__); \
   } while (0)
 
 // An error line that the network module only shows with its debug flag.
-#define SN_LOG_ERROR(msg)                                \
-  do {                                                   \
-    if (SN_DebugFlag) sn_error_line(__FILE_NAME__, __LINE__, msg); \
+#define SN_LOG_ERROR(msg)                                     \
+  do {                                                        \
+    if (SN_DebugFlag) main_LogError(__FILE__, __LINE__, msg); \
   } while (0)

@@ -31,14 +31,14 @@ SN_Friend *lane_member(Lane lane, int position) {
   return nullptr;
 }
 
-void print_address(const char *label, uint32_t id, in_addr_t ip, in_port_t port) {
+void print_address(const char *label, uint32_t id, uint32_t ip, uint16_t port) {
   SN_LOG(label);
   SN_PrintAddressInfo(id, ip, port);
 }
 
 }  // namespace
 
-SN_Friend *SN_FriendList_AddFriend(uint32_t id, in_addr_t ip, in_port_t port) {
+SN_Friend *SN_FriendList_AddFriend(uint32_t id, uint32_t ip, uint16_t port) {
   // Every packet walks the list, so its length bounds the work a flood of senders can cause.
   if (SN_FriendList_FriendCount() >= SN_MAX_FRIENDS) {
     SN_LOG("Friend list full:", SN_MAX_FRIENDS);
@@ -127,7 +127,7 @@ SN_Friend *SN_FriendList_RandomFriend(const SN_Friend *avoid) {
   }
 }
 
-SN_Friend *SN_FriendList_GetFriend(uint32_t id, in_addr_t ip, in_port_t port) {
+SN_Friend *SN_FriendList_GetFriend(uint32_t id, uint32_t ip, uint16_t port) {
   if (id != 0) {
     for (SN_Friend *f = SN_My.FirstFriend; f; f = f->NextFriend) {
       if (f->ID != id) continue;
@@ -151,7 +151,7 @@ SN_Friend *SN_FriendList_GetFriend(uint32_t id, in_addr_t ip, in_port_t port) {
   return nullptr;
 }
 
-void SN_FriendList_Invite(in_addr_t ip, in_port_t port) {
+void SN_FriendList_Invite(uint32_t ip, uint16_t port) {
   // The invitation is an ordinary status packet to a record that exists only for this send;
   // the invited member answers from its own ID and becomes a friend then.
   if (!sn_is_invitable(ip, port)) {

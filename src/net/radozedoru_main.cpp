@@ -13,6 +13,7 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include "base/Platform.h"
 #include "net/radozedoru_internal.h"
 
 namespace {
@@ -148,7 +149,7 @@ void SN_stop() {
 int SN_init() {
   std::lock_guard<std::recursive_mutex> lock(SN_Mutex);
   SN_FriendList_DeleteAll();
-  if (SN_My.Socket >= 0) close(SN_My.Socket);
+  if (SN_My.Socket >= 0) main_CloseSocket(SN_My.Socket);
   SN_My.LoopCount = 0;
   SN_My.IP = 0;
   SN_My.Port = 0;
@@ -191,7 +192,7 @@ void SN_cleanup() {
   SN_LOG("Cleaning up sonaxisnet");
   std::lock_guard<std::recursive_mutex> lock(SN_Mutex);
   if (SN_My.Socket >= 0) {
-    close(SN_My.Socket);
+    main_CloseSocket(SN_My.Socket);
     SN_My.Socket = -1;
   }
   SN_PrintFriends();
@@ -237,10 +238,10 @@ void SN_ProcessOutgoingData(SN_Friend *friend_) {
   SN_Socket_SendMessage(SN_My.Socket, wire, SN_COMMBUFFER_SIZE, friend_->IP, friend_->Port);
 }
 
-void SN_ProcessIncomingData(const unsigned char *buffer, int size, const sockaddr_in *source) {
+void SN_ProcessIncomingData(const unsigned char *buffer, int size, uint32_t ip, uint16_t port) {
   // Only whole packets count: anything else is noise or a foreign protocol, and half of it
   // must not be mixed with what an earlier packet left behind.
-  if (size != SN_COMMBUFFER_SIZE || !buffer || !source) {
+  if (size != SN_COMMBUFFER_SIZE || !buffer) {
     SN_LOG("Dropped datagram of wrong size:", size);
     return;
   }
@@ -251,8 +252,6 @@ void SN_ProcessIncomingData(const unsigned char *buffer, int size, const sockadd
     SN_LOG_ERROR("Apparently I have several IP addresses and am contacting myself!");
     return;
   }
-  const in_addr_t ip = source->sin_addr.s_addr;
-  const in_port_t port = source->sin_port;
   SN_Friend *f = SN_FriendList_GetFriend(p.ID, ip, port);
   if (!f) f = SN_ProcessNewFriend(p.ID, ip, port);
   if (!f) return;
@@ -274,7 +273,7 @@ void SN_ProcessIncomingData(const unsigned char *buffer, int size, const sockadd
   SN_ProcessInviteData(p.InviteID, p.InviteIP, p.InvitePort);
 }
 
-SN_Friend *SN_ProcessNewFriend(uint32_t id, in_addr_t ip, in_port_t port) {
+SN_Friend *SN_ProcessNewFriend(uint32_t id, uint32_t ip, uint16_t port) {
   std::lock_guard<std::recursive_mutex> lock(SN_Mutex);
   if (!newFriends.take()) {
     SN_LOG("Not adding friend, too many newcomers per second:", SN_NEW_FRIENDS_PER_SECOND);
@@ -288,7 +287,7 @@ SN_Friend *SN_ProcessNewFriend(uint32_t id, in_addr_t ip, in_port_t port) {
   return f;
 }
 
-void SN_ProcessInviteData(uint32_t id, in_addr_t ip, in_port_t port) {
+void SN_ProcessInviteData(uint32_t id, uint32_t ip, uint16_t port) {
   if (ip == 0 || port == 0) return;
   if (!sn_is_invitable(ip, port)) {
     SN_LOG("Not inviting, no unicast address:");

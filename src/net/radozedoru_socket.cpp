@@ -16,6 +16,7 @@
 
 #include <glib.h>
 
+#include "base/Platform.h"
 #include "net/radozedoru_internal.h"
 
 SN_MyRecord SN_My;
@@ -101,7 +102,7 @@ int SN_Socket_MakeUDP(int port) {
   local.sin_port = htons(static_cast<uint16_t>(port));
   if (bind(s, reinterpret_cast<const sockaddr *>(&local), sizeof local) < 0) {
     const int err = errno;
-    close(s);
+    main_CloseSocket(s);
     errno = err;
     std::perror("bind");
     errno = err;  // callers print the reason once more with their own prefix
@@ -168,7 +169,8 @@ int SN_Socket_RecvMessage(int socket, unsigned char *buffer, int size, int secon
         SN_LOG("Dropped datagram of wrong size:", static_cast<int>(n));
       } else {
         SN_LOG("Recv packet", ++received);
-        SN_ProcessIncomingData(buffer, static_cast<int>(n), &source);
+        SN_ProcessIncomingData(buffer, static_cast<int>(n), source.sin_addr.s_addr,
+                               source.sin_port);
       }
     }
     elapsed = g_get_real_time() - start;
@@ -178,7 +180,7 @@ int SN_Socket_RecvMessage(int socket, unsigned char *buffer, int size, int secon
   return 0;
 }
 
-int SN_Socket_SendMessage(int socket, const void *data, int size, in_addr_t ip, in_port_t port) {
+int SN_Socket_SendMessage(int socket, const void *data, int size, uint32_t ip, uint16_t port) {
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_addr.s_addr = ip;
@@ -190,7 +192,7 @@ int SN_Socket_SendMessage(int socket, const void *data, int size, in_addr_t ip, 
   return 0;
 }
 
-void SN_PrintAddressInfo(uint32_t id, in_addr_t ip, in_port_t port) {
+void SN_PrintAddressInfo(uint32_t id, uint32_t ip, uint16_t port) {
   if (!SN_DebugFlag) return;
   std::fprintf(stderr, "IP: %s \t Port: %d \t ID: %u\n", sn_dotted(ip).c_str(), ntohs(port), id);
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "GraphFixture.h"
 
@@ -198,23 +199,77 @@ TEST_F(GraphSnapshot, RestoreOntoAnEmptyGraphLeavesNothingToUndo) {
   EXPECT_EQ(Describe(), loaded);
 }
 
-// The texts of captured debug lines, each checked for the module's "ScheduleGUI <line>: " lead.
-std::vector<std::string> DebugTexts(const std::string &captured) {
+// The captured lines, one string each.
+std::vector<std::string> Lines(const std::string &captured) {
   std::vector<std::string> out;
   size_t start = 0;
   while (start < captured.size()) {
     const size_t end = captured.find('\n', start);
-    const std::string line = captured.substr(start, end - start);
+    out.push_back(captured.substr(start, end - start));
     start = end == std::string::npos ? captured.size() : end + 1;
-    const std::string lead = "ScheduleGUI ";
-    const size_t colon = line.find(": ");
-    const bool numbered = line.rfind(lead, 0) == 0 && colon != std::string::npos &&
-                          colon > lead.size() &&
-                          line.find_first_not_of("0123456789", lead.size()) == colon;
-    EXPECT_TRUE(numbered) << line;
-    if (numbered) out.push_back(line.substr(colon + 2));
   }
   return out;
+}
+
+// A debug line taken apart: "<file> <line>: <text>".
+struct DebugLine {
+  std::string file, text;
+};
+
+// False unless the line has that form, with a line number of digits only.
+bool ParseDebugLine(const std::string &line, DebugLine *out) {
+  const size_t space = line.find(' ');
+  const size_t colon = line.find(": ");
+  if (space == std::string::npos || colon == std::string::npos || colon <= space + 1) return false;
+  if (line.find_first_not_of("0123456789", space + 1) != colon) return false;
+  out->file = line.substr(0, space);
+  out->text = line.substr(colon + 2);
+  return true;
+}
+
+// The texts of captured debug lines, each checked for the lead of one of the module's source
+// files, "ScheduleGUI_<part>.cpp <line>: ".
+std::vector<std::string> DebugTexts(const std::string &captured) {
+  std::vector<std::string> out;
+  for (const std::string &line : Lines(captured)) {
+    DebugLine parsed;
+    const bool numbered = ParseDebugLine(line, &parsed) &&
+                          parsed.file.rfind("ScheduleGUI_", 0) == 0 && parsed.file.size() > 4 &&
+                          parsed.file.compare(parsed.file.size() - 4, 4, ".cpp") == 0;
+    EXPECT_TRUE(numbered) << line;
+    if (numbered) out.push_back(parsed.text);
+  }
+  return out;
+}
+
+// Each debug line names the file that wrote it: lines from two files of the module, written
+// one after the other, carry two different names.
+TEST_F(GraphSnapshot, DebugLinesNameTheirSourceFile) {
+  SG_DebugFlag = 1;
+  testing::internal::CaptureStderr();
+  char *text = nullptr;
+  SG_StringAllocateAndCopy(&text, nullptr);
+  SG_BackupData buffer{};
+  ASSERT_EQ(SG_AllocateBackupData(&buffer, 1, 1), 1);
+  SG_CleanupBackupData(&buffer);
+  const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
+  SG_DebugFlag = 0;
+  g_free(text);
+  int fromModel = 0, fromSnapshot = 0;
+  for (const std::string &line : lines) {
+    DebugLine parsed;
+    ASSERT_TRUE(ParseDebugLine(line, &parsed)) << line;
+    if (parsed.text == "Creating empty string") {
+      EXPECT_EQ(parsed.file, "ScheduleGUI_model.cpp");
+      ++fromModel;
+    }
+    if (parsed.text.rfind("Cleaningup SG_BackupData: 0x", 0) == 0) {
+      EXPECT_EQ(parsed.file, "ScheduleGUI_snapshot.cpp");
+      ++fromSnapshot;
+    }
+  }
+  EXPECT_EQ(fromModel, 1) << testing::PrintToString(lines);
+  EXPECT_GE(fromSnapshot, 1) << testing::PrintToString(lines);
 }
 
 TEST_F(GraphSnapshot, RestoreLogsOnlyInDebugMode) {
