@@ -30,14 +30,14 @@ struct SndfileCloser {
 using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
 
 // A frame: the first channel in bits 0-15, the second in bits 16-31.
-inline int32_t pack_frame(int16_t first, int16_t second) {
+inline int32_t packFrame(int16_t first, int16_t second) {
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(first)) |
                               (static_cast<uint32_t>(static_cast<uint16_t>(second)) << 16));
 }
 
 // Reads every stereo frame straight into the array: on a little-endian machine a frame's two
 // interleaved samples already are one packed element, so no second copy of the file is made.
-sf_count_t read_stereo(SNDFILE *file, int32_t *frames, sf_count_t count) {
+sf_count_t readStereo(SNDFILE *file, int32_t *frames, sf_count_t count) {
   auto *samples = reinterpret_cast<short *>(frames);
   sf_count_t done = 0;
   while (done < count) {
@@ -47,20 +47,20 @@ sf_count_t read_stereo(SNDFILE *file, int32_t *frames, sf_count_t count) {
   }
   if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) {
     for (sf_count_t i = 0; i < done; ++i)
-      frames[i] = pack_frame(samples[2 * i], samples[2 * i + 1]);
+      frames[i] = packFrame(samples[2 * i], samples[2 * i + 1]);
   }
   return done;
 }
 
 // Reads mono frames a block at a time and puts each sample into both halves of its element.
-sf_count_t read_mono(SNDFILE *file, int32_t *frames, sf_count_t count) {
+sf_count_t readMono(SNDFILE *file, int32_t *frames, sf_count_t count) {
   short block[4096];
   sf_count_t done = 0;
   while (done < count) {
     sf_count_t want = std::min<sf_count_t>(count - done, sizeof block / sizeof block[0]);
     sf_count_t got = sf_readf_short(file, block, want);
     if (got <= 0) break;
-    for (sf_count_t i = 0; i < got; ++i) frames[done + i] = pack_frame(block[i], block[i]);
+    for (sf_count_t i = 0; i < got; ++i) frames[done + i] = packFrame(block[i], block[i]);
     done += got;
   }
   return done;
@@ -133,10 +133,10 @@ int main_LoadSoundFile(const char *filename, int32_t **pcm_data, uint32_t *pcm_c
   sf_count_t read;
   if (info.channels == 2) {
     MAIN_DBG("Reading stereo data");
-    read = read_stereo(file.get(), frames.get(), announced);
+    read = readStereo(file.get(), frames.get(), announced);
   } else {
     MAIN_DBG("Reading mono data; converting to stereo");
-    read = read_mono(file.get(), frames.get(), announced);
+    read = readMono(file.get(), frames.get(), announced);
   }
   file.reset();
 

@@ -20,7 +20,7 @@ constexpr unsigned long kFramesPerBuffer = 4096;
 
 // Opens the output stream on `device`. Device numbers outside the library's range are refused
 // here rather than handed on: PortAudio reads negative numbers as special selectors.
-PaError open_output_stream(int device, PaStream **stream) {
+PaError openOutputStream(int device, PaStream **stream) {
   if (device < 0 || device >= Pa_GetDeviceCount()) return paInvalidDevice;
   const PaDeviceInfo *info = Pa_GetDeviceInfo(device);
   if (info == nullptr) return paInvalidDevice;
@@ -50,7 +50,7 @@ int playAudio_SoundInit(char *message) {
   }
 
   PaStream *stream = nullptr;
-  err = open_output_stream(playAudio_SoundDevice, &stream);
+  err = openOutputStream(playAudio_SoundDevice, &stream);
   if (err == paNoError) playAudio_SoundStream.store(stream);
   std::snprintf(message, main_sTmpSize, "Init Audio System: %s [device %d]", Pa_GetErrorText(err),
                 playAudio_SoundDevice);

@@ -7,7 +7,7 @@
 
 namespace {
 
-SG_Voice *voice_with_id(int id) {
+SG_Voice *voiceWithId(int id) {
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
     if (v->ID == id) return v;
   }
@@ -21,7 +21,7 @@ void SG_CopySelectedDataPoints(GtkWidget *graph) { SG_CopyDataPoints(graph, &SG_
 void SG_PasteDataPoints(GtkWidget *graph, SG_BackupData *buffer, int deselect) {
   if (!buffer || !buffer->DPdata || buffer->TotalDataPointCount <= 0) return;
   if (deselect == 1) SG_DeselectDataPoints();
-  const double W = graph_width(graph);
+  const double W = graphWidth(graph);
   // A record's x times k is where, in today's graph, the moment it was copied from lies.
   const double k = buffer->OrigWidth > 0 ? (W / buffer->OrigWidth) *
                                                (buffer->OrigTotalDuration / SG_TotalScheduleDuration)
@@ -39,29 +39,29 @@ void SG_PasteDataPoints(GtkWidget *graph, SG_BackupData *buffer, int deselect) {
     }
     // More runs of keys than voice records: the rest has no voice to go to.
     if (!buffer->Voice || voiceIndex >= buffer->TotalVoiceCount) break;
-    SG_Voice *voice = voice_with_id(buffer->Voice[voiceIndex].ID);
+    SG_Voice *voice = voiceWithId(buffer->Voice[voiceIndex].ID);
     if (!voice) continue;
     SG_DataPoint *p = SG_InsertNewDataPointXY(graph, voice, k * rec.x, 0);
     if (!p) continue;
     // Any buffer may be pasted, not only one copied from the graph: its values are held to
     // what a point may hold.
-    p->beatfreq = held_value(rec.beatfreq);
-    p->volume_left = held_value(rec.volume_left);
-    p->volume_right = held_value(rec.volume_right);
-    p->basefreq = held_value(rec.basefreq);
+    p->beatfreq = heldValue(rec.beatfreq);
+    p->volume_left = heldValue(rec.volume_left);
+    p->volume_right = heldValue(rec.volume_right);
+    p->basefreq = heldValue(rec.basefreq);
     p->state = rec.state;
     if (p->x > W) {
       // Beyond the end of the schedule there is no segment to split: the point brings its own
       // duration and lengthens its voice.
       SG_DEBUG("Paste: Went past right-edge; rescaling", p->x);
-      p->duration = held_duration(rec.duration);
+      p->duration = heldDuration(rec.duration);
     }
   }
 
   SG_ConvertDataToXY(graph);
   SG_DEBUG("Pasted Points:", buffer->TotalDataPointCount);
   SG_DrawGraph(graph);
-  mark_changed();
+  markChanged();
 }
 
 void SG_PasteSelectedDataPoints(GtkWidget *graph, int deselect) {
@@ -86,8 +86,8 @@ void SG_PasteDataPointsAtEnd(GtkWidget *graph) {
   SG_PasteDataPoints(graph, &SG_CopyPaste, 1);
   SG_DataPoint *leftmost = SG_GetLeftmostSelectedDP();
   if (!leftmost) return;
-  SG_MoveSelectedDataPoints(graph, graph_width(graph) - leftmost->x, 0);
+  SG_MoveSelectedDataPoints(graph, graphWidth(graph) - leftmost->x, 0);
   SG_ConvertXToDuration_AllPoints(graph);
   SG_ConvertDataToXY(graph);
-  mark_changed();
+  markChanged();
 }

@@ -43,7 +43,7 @@ void addTimeLabel(GtkWidget *box, const char *format, int seconds) {
 
 void addSinglePointReadouts(GtkWidget *box, GtkWidget *graph, const SG_DataPoint *point) {
   int width = 0, height = 0;
-  sg_graph_size(graph, &width, &height);
+  sgGraphSize(graph, &width, &height);
   const double start = width > 0 ? SG_TotalScheduleDuration / width * point->x : 0;
   addTimeLabel(box, "\tStart time:\t%d min. \t%d sec.\t", wholeSeconds(start));
   addTimeLabel(box, "\tEnd time: \t%d min. \t%d sec.\t", wholeSeconds(start + point->duration));
@@ -135,7 +135,7 @@ int SG_DataPointPropertiesDialog(GtkWidget *graph, SG_DataPoint *subject) {
       }
       field = value;
     }
-    mark_changed();
+    markChanged();
     result = 1;
   }
   gtk_widget_destroy(dialog);

@@ -35,14 +35,14 @@ inline int px(double v) {
 }
 
 // A conversion only knows the four views; anything else falls back to the beat view.
-void check_graph_type() {
+void checkGraphType() {
   if (SG_GraphType != SG_GRAPHTYPE_BEATFREQ && SG_GraphType != SG_GRAPHTYPE_BASEFREQ &&
       SG_GraphType != SG_GRAPHTYPE_VOLUME && SG_GraphType != SG_GRAPHTYPE_BALANCE) {
     SG_GraphType = SG_GRAPHTYPE_BEATFREQ;
   }
 }
 
-double y_from_values(const SG_DataPoint &p, double h) {
+double yFromValues(const SG_DataPoint &p, double h) {
   switch (SG_GraphType) {
     case SG_GRAPHTYPE_BEATFREQ:
       return h - p.beatfreq * h / SG_MaxScheduleBeatfrequency;
@@ -57,13 +57,13 @@ double y_from_values(const SG_DataPoint &p, double h) {
   }
 }
 
-void set_colour(const GdkColor &colour) {
+void setColour(const GdkColor &colour) {
   GdkColor c = colour;
   gdk_gc_set_rgb_fg_color(SG_gc, &c);
 }
 
 // The graphics context and the text layout are made once: a drag redraws on every motion.
-void make_drawing_state(GtkWidget *graph) {
+void makeDrawingState(GtkWidget *graph) {
   if (!SG_gc) {
     GdkDrawable *base = graph->window ? GDK_DRAWABLE(graph->window) : GDK_DRAWABLE(SG_pixmap);
     SG_gc = gdk_gc_new(base);
@@ -80,14 +80,14 @@ void make_drawing_state(GtkWidget *graph) {
   }
 }
 
-void draw_label(GtkWidget *graph, int x, int y, const char *text) {
+void drawLabel(GtkWidget *graph, int x, int y, const char *text) {
   GdkGC *ink = graph->style ? graph->style->black_gc : nullptr;
   if (!ink) return;  // the style has no graphics contexts before the widget is realized
   pango_layout_set_text(SG_layout, text, -1);
   gdk_draw_layout(SG_pixmap, ink, x, y, SG_layout);
 }
 
-void draw_marker(int x, int y) { gdk_draw_rectangle(SG_pixmap, SG_gc, FALSE, x - 3, y - 3, 6, 6); }
+void drawMarker(int x, int y) { gdk_draw_rectangle(SG_pixmap, SG_gc, FALSE, x - 3, y - 3, 6, 6); }
 
 // Reused between redraws, so that a drag does not allocate on every motion event.
 std::vector<GdkPoint> g_line;
@@ -96,9 +96,9 @@ std::vector<GdkPoint> g_line;
 
 void SG_ConvertDataToXY(GtkWidget *graph) {
   int w, h;
-  sg_graph_size(graph, &w, &h);
+  sgGraphSize(graph, &w, &h);
   SG_GetScheduleLimits();
-  check_graph_type();
+  checkGraphType();
   const double xScale = w / SG_TotalScheduleDuration;
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
     double x = 0;
@@ -106,7 +106,7 @@ void SG_ConvertDataToXY(GtkWidget *graph) {
       p->x = x;
       // Values a file left unchecked (a negative volume beside a tiny one) may put a point
       // infinitely far off; it is drawn far off instead.
-      p->y = held_pixels(y_from_values(*p, h));
+      p->y = heldPixels(yFromValues(*p, h));
       x += p->duration * xScale;
     }
   }
@@ -115,14 +115,14 @@ void SG_ConvertDataToXY(GtkWidget *graph) {
 
 void SG_ConvertXToDuration_AllPoints(GtkWidget *graph) {
   int w, h;
-  sg_graph_size(graph, &w, &h);
+  sgGraphSize(graph, &w, &h);
   if (w <= 0) return;  // no width: positions carry no time
   const double s = SG_TotalScheduleDuration / w;
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
     for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
       // A point a rounding step left of its successor (or a last point on the right edge) would
       // come out a rounding step below 0: it lasts 0 s.
-      p->duration = held_duration(p->NextDataPoint ? (p->NextDataPoint->x - p->x) * s
+      p->duration = heldDuration(p->NextDataPoint ? (p->NextDataPoint->x - p->x) * s
                                                    : SG_TotalScheduleDuration - p->x * s);
     }
   }
@@ -130,9 +130,9 @@ void SG_ConvertXToDuration_AllPoints(GtkWidget *graph) {
 
 void SG_ConvertYToData_SelectedPoints(GtkWidget *graph) {
   int w, h;
-  sg_graph_size(graph, &w, &h);
+  sgGraphSize(graph, &w, &h);
   if (h <= 0) return;  // no height: positions carry no values
-  check_graph_type();
+  checkGraphType();
   const double hd = h;
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
     for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
@@ -174,10 +174,10 @@ void SG_ConvertYToData_SelectedPoints(GtkWidget *graph) {
         }
       }
       // A height far off the graph times a large maximum may overflow.
-      p->beatfreq = held_value(p->beatfreq);
-      p->basefreq = held_value(p->basefreq);
-      p->volume_left = held_value(p->volume_left);
-      p->volume_right = held_value(p->volume_right);
+      p->beatfreq = heldValue(p->beatfreq);
+      p->basefreq = heldValue(p->basefreq);
+      p->volume_left = heldValue(p->volume_left);
+      p->volume_right = heldValue(p->volume_right);
     }
   }
 }
@@ -185,7 +185,7 @@ void SG_ConvertYToData_SelectedPoints(GtkWidget *graph) {
 void SG_TestDataPointGraphLimits(GtkWidget *graph, SG_DataPoint *point) {
   if (!point) return;
   int w, h;
-  sg_graph_size(graph, &w, &h);
+  sgGraphSize(graph, &w, &h);
   if (point->y < 0) point->y = 0;
   if (point->y > h) point->y = h;
   if (point->x < 0) point->x = 0;
@@ -193,14 +193,14 @@ void SG_TestDataPointGraphLimits(GtkWidget *graph, SG_DataPoint *point) {
 
 void SG_DrawGraph(GtkWidget *graph) {
   if (!SG_pixmap || !graph) return;
-  make_drawing_state(graph);
+  makeDrawingState(graph);
   int w, h;
-  sg_graph_size(graph, &w, &h);
+  sgGraphSize(graph, &w, &h);
 
-  set_colour(kBackground);
+  setColour(kBackground);
   gdk_draw_rectangle(SG_pixmap, SG_gc, TRUE, 0, 0, w, h);
 
-  set_colour(kGrid);
+  setColour(kGrid);
   switch (SG_GraphType) {
     case SG_GRAPHTYPE_BEATFREQ: SG_DrawGrid(graph, SG_MaxScheduleBeatfrequency, " hz"); break;
     case SG_GRAPHTYPE_BASEFREQ: SG_DrawGrid(graph, SG_MaxScheduleBasefrequency, " hz"); break;
@@ -214,7 +214,7 @@ void SG_DrawGraph(GtkWidget *graph) {
   // Voice lines, ending at the first point repeated at the right edge (the voice repeats).
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
     if (v->hide == 1 || !v->FirstDataPoint) continue;
-    set_colour(v->state == 1 ? kSelectedVoice : kOtherVoice);
+    setColour(v->state == 1 ? kSelectedVoice : kOtherVoice);
     g_line.clear();
     for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
       g_line.push_back(GdkPoint{px(p->x), px(p->y)});
@@ -224,23 +224,23 @@ void SG_DrawGraph(GtkWidget *graph) {
     if (g_line.size() == 1) g_line[0].x = 0;
     g_line.push_back(edge);
     gdk_draw_lines(SG_pixmap, SG_gc, g_line.data(), static_cast<gint>(g_line.size()));
-    set_colour(first->state == 1 ? kSelectedPointMarker : kPointMarker);
-    draw_marker(edge.x, edge.y);
+    setColour(first->state == 1 ? kSelectedPointMarker : kPointMarker);
+    drawMarker(edge.x, edge.y);
   }
 
   // Unselected markers first, so the selected ones are drawn on top of them.
-  set_colour(kPointMarker);
+  setColour(kPointMarker);
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
     if (v->hide == 1) continue;
     for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
-      if (p->state != 1) draw_marker(px(p->x), px(p->y));
+      if (p->state != 1) drawMarker(px(p->x), px(p->y));
     }
   }
-  set_colour(kSelectedPointMarker);
+  setColour(kSelectedPointMarker);
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
     if (v->hide == 1) continue;
     for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
-      if (p->state == 1) draw_marker(px(p->x), px(p->y));
+      if (p->state == 1) drawMarker(px(p->x), px(p->y));
     }
   }
 
@@ -250,7 +250,7 @@ void SG_DrawGraph(GtkWidget *graph) {
 void SG_DrawGrid(GtkWidget *graph, double max, const char *unit) {
   if (!SG_pixmap || !SG_gc || !SG_layout || !graph) return;
   int w, h;
-  sg_graph_size(graph, &w, &h);
+  sgGraphSize(graph, &w, &h);
   if (w <= 0 || h <= 0 || !std::isfinite(max)) return;
   if (!unit) unit = "";
   char text[64];
@@ -274,7 +274,7 @@ void SG_DrawGrid(GtkWidget *graph, double max, const char *unit) {
     gdk_draw_line(SG_pixmap, SG_gc, 0, px(y), w, px(y));
     label += step;
     snprintf(text, sizeof text, "%g%s", label, unit);
-    draw_label(graph, 0, px(y), text);
+    drawLabel(graph, 0, px(y), text);
   }
 
   // Vertical lines: between 32 and 64 pixels apart, labelled with the time they mark.
@@ -298,16 +298,16 @@ void SG_DrawGrid(GtkWidget *graph, double max, const char *unit) {
     } else {
       snprintf(text, sizeof text, "%lldm%llds", n / 60, n % 60);
     }
-    draw_label(graph, px(x), h - 8, text);
+    drawLabel(graph, px(x), h - 8, text);
   }
 }
 
 void SG_DrawCurrentPointInGraph(GtkWidget *graph) {
   if (!SG_pixmap || !SG_gc || !graph || !(BB_TotalDuration > 0)) return;
   int w, h;
-  sg_graph_size(graph, &w, &h);
+  sgGraphSize(graph, &w, &h);
   const uint32_t seconds = BB_CurrentSampleCount.load(std::memory_order_relaxed) / 44100;
-  set_colour(kPlayLine);
+  setColour(kPlayLine);
   const int x = px(w / BB_TotalDuration * seconds);
   gdk_draw_line(SG_pixmap, SG_gc, x, 0, x, h);
 }

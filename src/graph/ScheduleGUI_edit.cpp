@@ -9,19 +9,19 @@
 
 namespace {
 
-int count_points(const SG_Voice *voice) {
+int countPoints(const SG_Voice *voice) {
   int n = 0;
   for (const SG_DataPoint *p = voice->FirstDataPoint; p; p = p->NextDataPoint) ++n;
   return n;
 }
 
-SG_DataPoint *point_at(SG_Voice *voice, int index) {
+SG_DataPoint *pointAt(SG_Voice *voice, int index) {
   SG_DataPoint *p = voice->FirstDataPoint;
   while (p && index-- > 0) p = p->NextDataPoint;
   return p;
 }
 
-bool same_values(const SG_DataPoint *a, const SG_DataPoint *b) {
+bool sameValues(const SG_DataPoint *a, const SG_DataPoint *b) {
   return a->x == b->x && a->y == b->y && a->duration == b->duration &&
          a->volume_left == b->volume_left && a->volume_right == b->volume_right &&
          a->basefreq == b->basefreq && a->beatfreq == b->beatfreq;
@@ -32,16 +32,16 @@ bool same_values(const SG_DataPoint *a, const SG_DataPoint *b) {
 void SG_ReverseVoice(GtkWidget *graph) {
   SG_Voice *voice = SG_SelectVoice(nullptr);
   if (!voice) return;
-  const int count = count_points(voice);
+  const int count = countPoints(voice);
   if (count < 2) return;
-  const double W = graph_width(graph);
+  const double W = graphWidth(graph);
   // A point that a rounding step put past the width must not come out before time 0.
   for (SG_DataPoint *p = voice->FirstDataPoint->NextDataPoint; p; p = p->NextDataPoint) {
     p->x = std::fmax(0.0, W - p->x);
   }
   // The first point holds time 0; the rest of the voice is mirrored behind it, swapping pairs
   // from both ends inwards.
-  SG_DataPoint *lo = voice->FirstDataPoint->NextDataPoint, *hi = point_at(voice, count - 1);
+  SG_DataPoint *lo = voice->FirstDataPoint->NextDataPoint, *hi = pointAt(voice, count - 1);
   for (int i = 1, j = count - 1; i < j; ++i, --j) {
     SG_SwapLinks(lo, hi);  // hi now stands at i, lo at j
     SG_DataPoint *nextLo = hi->NextDataPoint, *nextHi = lo->PrevDataPoint;
@@ -49,16 +49,16 @@ void SG_ReverseVoice(GtkWidget *graph) {
     hi = nextHi;
   }
   SG_ConvertXToDuration_AllPoints(graph);
-  mark_changed();
+  markChanged();
 }
 
 void SG_InvertY(GtkWidget *graph) {
-  const double H = graph_height(graph);
+  const double H = graphHeight(graph);
   // A point on the top edge may sit a rounding step above it: mirrored, it stays on the bottom
   // edge instead of a rounding step below 0 Hz.
-  for_selected_visible([H](SG_DataPoint *p) { p->y = std::fmin(H - p->y, H); });
+  forSelectedVisible([H](SG_DataPoint *p) { p->y = std::fmin(H - p->y, H); });
   SG_ConvertYToData_SelectedPoints(graph);
-  mark_changed();
+  markChanged();
 }
 
 void SG_AlignDataPoints(GtkWidget *graph) {
@@ -95,65 +95,65 @@ void SG_AlignDataPoints(GtkWidget *graph) {
   s->state = 1;
   e->state = 1;
   SG_DrawGraph(graph);
-  mark_changed();
+  markChanged();
 }
 
 void SG_AddRandomToDataPoints(GtkWidget *graph, double range, int durations, int heights) {
-  if (!finite_argument(range, "SG_AddRandomToDataPoints")) return;
-  const double H = graph_height(graph);
+  if (!finiteArgument(range, "SG_AddRandomToDataPoints")) return;
+  const double H = graphHeight(graph);
   bool aboveTop = false;
-  for_selected_visible([&](SG_DataPoint *p) {
+  forSelectedVisible([&](SG_DataPoint *p) {
     if (heights == 1) {
-      p->y = held_pixels(p->y + range * BB_Rand_pm());
+      p->y = heldPixels(p->y + range * BB_Rand_pm());
       if (p->y > H) p->y = H;
       if (p->y < 0) aboveTop = true;
     }
-    if (durations == 1) p->duration = held_duration(p->duration + range * BB_Rand_pm());
+    if (durations == 1) p->duration = heldDuration(p->duration + range * BB_Rand_pm());
   });
   if (heights == 1) SG_ConvertYToData_SelectedPoints(graph);
   // Recomputing the positions also raises the frequency maximum to a new highest value.
   if (durations == 1 || aboveTop) SG_ConvertDataToXY(graph);
-  mark_changed();
+  markChanged();
 }
 
 void SG_ScaleDataPoints_Y(GtkWidget *graph, double factor) {
-  if (!finite_argument(factor, "SG_ScaleDataPoints_Y")) return;
-  const double H = graph_height(graph);
+  if (!finiteArgument(factor, "SG_ScaleDataPoints_Y")) return;
+  const double H = graphHeight(graph);
   bool aboveTop = false;
-  for_selected_visible([&](SG_DataPoint *p) {
-    p->y = held_pixels(H - factor * (H - p->y));
+  forSelectedVisible([&](SG_DataPoint *p) {
+    p->y = heldPixels(H - factor * (H - p->y));
     if (p->y > H) p->y = H;
     if (p->y < 0) aboveTop = true;
   });
   SG_ConvertYToData_SelectedPoints(graph);
   if (aboveTop) SG_ConvertDataToXY(graph);
-  mark_changed();
+  markChanged();
 }
 
 void SG_ScaleDataPoints_Time(GtkWidget *graph, double factor) {
-  if (!finite_argument(factor, "SG_ScaleDataPoints_Time")) return;
+  if (!finiteArgument(factor, "SG_ScaleDataPoints_Time")) return;
   // A negative factor would run time backwards; such a point ends up lasting 0 s. A huge one
   // stops at the longest duration a point may have.
-  for_selected_visible(
-      [factor](SG_DataPoint *p) { p->duration = held_duration(p->duration * factor); });
+  forSelectedVisible(
+      [factor](SG_DataPoint *p) { p->duration = heldDuration(p->duration * factor); });
   SG_ConvertDataToXY(graph);
-  mark_changed();
+  markChanged();
 }
 
 void SG_RoundValues_Voice(GtkWidget *graph, SG_Voice *voice, double q, int field) {
-  if (!voice || !finite_argument(q, "SG_RoundValues_Voice") || q <= 0) return;
+  if (!voice || !finiteArgument(q, "SG_RoundValues_Voice") || q <= 0) return;
   for (SG_DataPoint *p = voice->FirstDataPoint; p; p = p->NextDataPoint) {
     if (!selected(p)) continue;
-    double *value = value_field(p, field);
+    double *value = valueField(p, field);
     if (!value) return;
     // Nearest multiple of 1/q, halves upwards; nothing here may go below 0. A value that q
     // scales beyond 2^52 has no fraction left to round (or would overflow): it stays.
     const double scaled = *value * q;
     if (std::fabs(scaled) < 4503599627370496.0) *value = std::trunc(scaled + 0.5) / q;
-    *value = field == 0 ? held_duration(*value) : held_value(std::fmax(*value, 0.0));
+    *value = field == 0 ? heldDuration(*value) : heldValue(std::fmax(*value, 0.0));
   }
   SG_ConvertDataToXY(graph);
-  mark_changed();
+  markChanged();
 }
 
 void SG_RoundValues_All(GtkWidget *graph, double q, int field) {
@@ -163,11 +163,11 @@ void SG_RoundValues_All(GtkWidget *graph, double q, int field) {
 }
 
 void SG_TruncateSchedule(GtkWidget *graph, double endTime) {
-  if (!finite_argument(endTime, "SG_TruncateSchedule")) return;
+  if (!finiteArgument(endTime, "SG_TruncateSchedule")) return;
   // No voice can end before it starts, nor last longer than one point may.
   if (endTime < 0) endTime = 0;
   if (endTime > SG_MAX_DURATION) {
-    sg_error("SG_TruncateSchedule: end time beyond the longest schedule; held there");
+    sgError("SG_TruncateSchedule: end time beyond the longest schedule; held there");
     endTime = SG_MAX_DURATION;
   }
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
@@ -187,7 +187,7 @@ void SG_TruncateSchedule(GtkWidget *graph, double endTime) {
     }
   }
   SG_ConvertDataToXY(graph);
-  mark_changed();
+  markChanged();
 }
 
 void SG_DeleteDataPoints(GtkWidget *graph, int dropTime, int mode) {
@@ -206,7 +206,7 @@ void SG_DeleteDataPoints(GtkWidget *graph, int dropTime, int mode) {
   }
   SG_ConvertDataToXY(graph);
   SG_DrawGraph(graph);
-  mark_changed();
+  markChanged();
 }
 
 void SG_DeleteDuplicateDataPoints() {
@@ -214,7 +214,7 @@ void SG_DeleteDuplicateDataPoints() {
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
     for (SG_DataPoint *p = v->FirstDataPoint; p;) {
       SG_DataPoint *next = p->NextDataPoint;
-      if (next && same_values(p, next)) {
+      if (next && sameValues(p, next)) {
         SG_DeleteDataPoint(next, 0);
         ++deleted;
         continue;  // compare with the new successor
@@ -224,6 +224,6 @@ void SG_DeleteDuplicateDataPoints() {
   }
   if (deleted) {
     SG_DEBUG("Duplicates deleted:", deleted);
-    mark_changed();
+    markChanged();
   }
 }

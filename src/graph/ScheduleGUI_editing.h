@@ -10,20 +10,20 @@
 namespace {
 
 // The drawing area's allocated size, read at the moment of each operation.
-inline int graph_width(GtkWidget *graph) {
+inline int graphWidth(GtkWidget *graph) {
   int w, h;
-  sg_graph_size(graph, &w, &h);
+  sgGraphSize(graph, &w, &h);
   return w;
 }
 
-inline int graph_height(GtkWidget *graph) {
+inline int graphHeight(GtkWidget *graph) {
   int w, h;
-  sg_graph_size(graph, &w, &h);
+  sgGraphSize(graph, &w, &h);
   return h;
 }
 
 // The beat and base views grow their scale at the top; the volume and balance views are bounded.
-inline bool frequency_view() {
+inline bool frequencyView() {
   return SG_GraphType == SG_GRAPHTYPE_BEATFREQ || SG_GraphType == SG_GRAPHTYPE_BASEFREQ;
 }
 
@@ -33,7 +33,7 @@ inline bool selected(const SG_DataPoint *point) { return point->state == 1; }
 
 // Calls f on every point of every voice, hidden ones included, in list order.
 template <typename F>
-void for_each_point(F f) {
+void forEachPoint(F f) {
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
     for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) f(p);
   }
@@ -41,7 +41,7 @@ void for_each_point(F f) {
 
 // Calls f on every point of the visible voices, in list order.
 template <typename F>
-void for_each_visible_point(F f) {
+void forEachVisiblePoint(F f) {
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
     if (!visible(v)) continue;
     for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) f(p);
@@ -50,8 +50,8 @@ void for_each_visible_point(F f) {
 
 // Calls f on every selected point of the visible voices, in list order.
 template <typename F>
-void for_selected_visible(F f) {
-  for_each_visible_point([&f](SG_DataPoint *p) {
+void forSelectedVisible(F f) {
+  forEachVisiblePoint([&f](SG_DataPoint *p) {
     if (selected(p)) f(p);
   });
 }
@@ -59,7 +59,7 @@ void for_selected_visible(F f) {
 // The five values a user edits by number, as the rounding and properties dialogs number them:
 // 0 duration, 1 volume_left, 2 volume_right, 3 basefreq, 4 beatfreq; NULL for any other number.
 constexpr int kValueFields = 5;
-inline double *value_field(SG_DataPoint *p, int field) {
+inline double *valueField(SG_DataPoint *p, int field) {
   switch (field) {
     case 0: return &p->duration;
     case 1: return &p->volume_left;
@@ -75,13 +75,13 @@ inline double *value_field(SG_DataPoint *p, int field) {
 // stores is held to finite values within the limits of ScheduleGUI.h.
 
 // A duration: not a number or negative gives 0, at most SG_MAX_DURATION.
-inline double held_duration(double d) {
+inline double heldDuration(double d) {
   if (!(d > 0)) return 0;
   return d < SG_MAX_DURATION ? d : SG_MAX_DURATION;
 }
 
 // A frequency or volume: not a number gives 0, within -SG_MAX_VALUE to SG_MAX_VALUE.
-inline double held_value(double v) {
+inline double heldValue(double v) {
   if (std::isnan(v)) return 0;
   if (v > SG_MAX_VALUE) return SG_MAX_VALUE;
   if (v < -SG_MAX_VALUE) return -SG_MAX_VALUE;
@@ -91,7 +91,7 @@ inline double held_value(double v) {
 // Pixels far off any screen, yet near enough that a graph's few hundred pixels added to or
 // taken from them are not lost to rounding; a move or position beyond is held there.
 constexpr double kFarPixels = 1e9;
-inline double held_pixels(double v) {
+inline double heldPixels(double v) {
   if (std::isnan(v)) return 0;
   if (v > kFarPixels) return kFarPixels;
   if (v < -kFarPixels) return -kFarPixels;
@@ -99,16 +99,16 @@ inline double held_pixels(double v) {
 }
 
 // An operation given a number that is not finite changes nothing and says so.
-inline bool finite_argument(double value, const char *operation) {
+inline bool finiteArgument(double value, const char *operation) {
   if (std::isfinite(value)) return true;
   char text[160];
   std::snprintf(text, sizeof text, "%s: %g is not a finite number; nothing changed", operation,
                 value);
-  sg_error(text);
+  sgError(text);
   return false;
 }
 
-inline void mark_changed() {
+inline void markChanged() {
   SG_DataHasChanged = 1;
   SG_GraphHasChanged = 1;
 }

@@ -10,10 +10,10 @@
 namespace {
 
 // Error lines print whatever the debug flag says.
-inline void sg_error(const char *text) { fprintf(stderr, "ScheduleGUI: #Error# %s\n", text); }
+inline void sgError(const char *text) { fprintf(stderr, "ScheduleGUI: #Error# %s\n", text); }
 
 // The drawing area's allocated width and height at this moment; 0 by 0 without a widget.
-inline void sg_graph_size(GtkWidget *graph, int *width, int *height) {
+inline void sgGraphSize(GtkWidget *graph, int *width, int *height) {
   *width = 0;
   *height = 0;
   if (!graph) return;

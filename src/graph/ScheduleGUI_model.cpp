@@ -32,13 +32,13 @@ void release(T *&object) {
   object = nullptr;
 }
 
-SG_DataPoint *last_point(SG_DataPoint *point) {
+SG_DataPoint *lastPoint(SG_DataPoint *point) {
   while (point->NextDataPoint) point = point->NextDataPoint;
   return point;
 }
 
 // A pointer to a freed point must not survive in SG_CurrentDataPoint.
-void forget_current(const SG_DataPoint *point) {
+void forgetCurrent(const SG_DataPoint *point) {
   if (SG_CurrentDataPoint == point) SG_CurrentDataPoint = nullptr;
 }
 
@@ -103,7 +103,7 @@ SG_DataPoint *SG_AddNewDataPointToEnd(SG_DataPoint *list, SG_Voice *voice, doubl
   point->state = state;
   point->parent = voice;
   if (list) {
-    SG_DataPoint *last = last_point(list);
+    SG_DataPoint *last = lastPoint(list);
     last->NextDataPoint = point;
     point->PrevDataPoint = last;
   } else if (voice) {
@@ -166,18 +166,18 @@ void SG_DeleteDataPoint(SG_DataPoint *point, int dropTime) {
     next->PrevDataPoint = nullptr;
     if (point->parent) point->parent->FirstDataPoint = next;
   } else {
-    if (dropTime == 0) prev->duration = held_duration(prev->duration + point->duration);
+    if (dropTime == 0) prev->duration = heldDuration(prev->duration + point->duration);
     prev->NextDataPoint = next;
     if (next) next->PrevDataPoint = prev;
   }
-  forget_current(point);
+  forgetCurrent(point);
   g_free(point);
 }
 
 void SG_DeleteVoice(SG_Voice *voice) {
   if (!voice) return;
   if (!voice->PrevVoice && !voice->NextVoice) {
-    sg_error("Deleting only voice not permitted");
+    sgError("Deleting only voice not permitted");
     return;
   }
   SG_DEBUG("Deleting SG_Voice ", voice->ID);
@@ -214,7 +214,7 @@ void SG_CleanupDataPoints(SG_DataPoint *point) {
   int count = 0;
   while (point) {
     SG_DataPoint *next = point->NextDataPoint;
-    forget_current(point);
+    forgetCurrent(point);
     g_free(point);
     point = next;
     ++count;

@@ -11,7 +11,7 @@
 namespace {
 
 // A number that a file gave as "nan" or "inf" means nothing; it plays as 0, not as a limit.
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0.0; }
+double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 
 // Replaces *value by `held`, counting a change (a NaN always counts: it equals nothing).
 void hold(double *value, double held, int *changed) {
@@ -25,19 +25,19 @@ void hold(double *value, double held, int *changed) {
 
 int SG_ClampDataPoints(GtkWidget *graph) {
   int changed = 0;
-  for_each_point([&changed](SG_DataPoint *p) {
-    hold(&p->duration, held_duration(finite_or_zero(p->duration)), &changed);
-    hold(&p->volume_left, held_value(finite_or_zero(p->volume_left)), &changed);
-    hold(&p->volume_right, held_value(finite_or_zero(p->volume_right)), &changed);
-    hold(&p->basefreq, held_value(finite_or_zero(p->basefreq)), &changed);
-    hold(&p->beatfreq, held_value(finite_or_zero(p->beatfreq)), &changed);
+  forEachPoint([&changed](SG_DataPoint *p) {
+    hold(&p->duration, heldDuration(finiteOrZero(p->duration)), &changed);
+    hold(&p->volume_left, heldValue(finiteOrZero(p->volume_left)), &changed);
+    hold(&p->volume_right, heldValue(finiteOrZero(p->volume_right)), &changed);
+    hold(&p->basefreq, heldValue(finiteOrZero(p->basefreq)), &changed);
+    hold(&p->beatfreq, heldValue(finiteOrZero(p->beatfreq)), &changed);
   });
   if (changed == 0) return 0;
   char text[120];
   std::snprintf(text, sizeof text, "Schedule values out of range were clamped: %d", changed);
-  sg_error(text);
+  sgError(text);
   SG_ConvertDataToXY(graph);
-  mark_changed();
+  markChanged();
   return changed;
 }
 

@@ -41,9 +41,9 @@ struct Overshoot {
 
 // Shifts every selected point (hidden voices included) by dx, dy; a voice's first point stays
 // at time 0 and moves only vertically. Returns the overshoot after the shift.
-Overshoot shift_selected(double dx, double dy, double W, double H) {
+Overshoot shiftSelected(double dx, double dy, double W, double H) {
   Overshoot o;
-  for_each_point([&](SG_DataPoint *p) {
+  forEachPoint([&](SG_DataPoint *p) {
     if (!selected(p)) return;
     p->y += dy;
     if (p->y < 0) o.top = std::fmin(o.top, p->y);
@@ -60,9 +60,9 @@ Overshoot shift_selected(double dx, double dy, double W, double H) {
 }
 
 // Vertical extent of the selection, to tell whether it can fit between the edges at all.
-double selection_height() {
+double selectionHeight() {
   double lo = HUGE_VAL, hi = -HUGE_VAL;
-  for_each_point([&](const SG_DataPoint *p) {
+  forEachPoint([&](const SG_DataPoint *p) {
     if (!selected(p)) return;
     lo = std::fmin(lo, p->y);
     hi = std::fmax(hi, p->y);
@@ -75,7 +75,7 @@ double selection_height() {
 // they are, so the ones met so far are listed in order and each selected point finds its place
 // among them directly, instead of stepping back over every selected point before it (for a
 // dragged selection of thousands of points, millions of steps per motion event).
-void reorder_after_left_move() {
+void reorderAfterLeftMove() {
   std::vector<SG_DataPoint *> unselected;
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
     if (!v->FirstDataPoint) continue;
@@ -93,7 +93,7 @@ void reorder_after_left_move() {
   }
 }
 
-SG_DataPoint *first_unselected(SG_DataPoint *p) {
+SG_DataPoint *firstUnselected(SG_DataPoint *p) {
   while (p && selected(p)) p = p->NextDataPoint;
   return p;
 }
@@ -101,17 +101,17 @@ SG_DataPoint *first_unselected(SG_DataPoint *p) {
 // Lets the unselected points now left of a selected point that moved right pass in front of it.
 // The first unselected point after a run of selected points is looked up once for the run and
 // carried along it, so a long selection is walked once.
-void reorder_after_right_move() {
+void reorderAfterRightMove() {
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
     SG_DataPoint *follower = nullptr, *previous = nullptr;
     for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
       if (!selected(p)) continue;
       // Points that passed went in front of the point they passed, so nothing after it has
       // changed: a point right after the previous selected one shares its follower.
-      if (!previous || p->PrevDataPoint != previous) follower = first_unselected(p->NextDataPoint);
+      if (!previous || p->PrevDataPoint != previous) follower = firstUnselected(p->NextDataPoint);
       previous = p;
       while (follower && follower->x < p->x) {
-        SG_DataPoint *after = first_unselected(follower->NextDataPoint);
+        SG_DataPoint *after = firstUnselected(follower->NextDataPoint);
         if (!SG_InsertLink(follower, p)) break;
         follower = after;
       }
@@ -121,12 +121,12 @@ void reorder_after_right_move() {
 
 // A point went `overshoot` pixels beyond the right edge: the schedule grows by that much time
 // and the graph is squeezed so that the farthest point sits on the edge.
-void grow_schedule(double overshoot, double W) {
+void growSchedule(double overshoot, double W) {
   const double s = SG_TotalScheduleDuration / W;
   bool held = false;
-  for_each_point([s, &held](SG_DataPoint *p) {
+  forEachPoint([s, &held](SG_DataPoint *p) {
     const double d = p->NextDataPoint ? (p->NextDataPoint->x - p->x) * s : 0.0;
-    p->duration = held_duration(d);
+    p->duration = heldDuration(d);
     held = held || p->duration != d;
   });
   SG_TotalScheduleDuration += overshoot * s;
@@ -144,30 +144,30 @@ void grow_schedule(double overshoot, double W) {
     SG_TotalScheduleDuration = longest;
   }
   const double scale = W / SG_TotalScheduleDuration;
-  for_each_point([scale](SG_DataPoint *p) {
+  forEachPoint([scale](SG_DataPoint *p) {
     p->x = p->PrevDataPoint ? p->PrevDataPoint->x + p->PrevDataPoint->duration * scale : 0.0;
   });
 }
 
 // A point went above the top edge in a frequency view (top < 0): the scale grows so that it sits
 // on the edge; the selected points take their new frequencies, the others keep theirs.
-void grow_frequency_scale(double top, double H) {
+void growFrequencyScale(double top, double H) {
   const bool beat = SG_GraphType == SG_GRAPHTYPE_BEATFREQ;
   double &maximum = beat ? SG_MaxScheduleBeatfrequency : SG_MaxScheduleBasefrequency;
   const double f = maximum / H;
   // However far the points went, no frequency goes beyond the largest value a point may hold.
   maximum = std::fmin((H - top) * f, SG_MAX_VALUE);
-  for_each_point([&](SG_DataPoint *p) {
+  forEachPoint([&](SG_DataPoint *p) {
     double &value = beat ? p->beatfreq : p->basefreq;
-    if (selected(p)) value = held_value((H - p->y) * f);
-    p->y = held_pixels(H - value * H / maximum);
+    if (selected(p)) value = heldValue((H - p->y) * f);
+    p->y = heldPixels(H - value * H / maximum);
   });
 }
 
-void press_left(GtkWidget *graph, GdkEventButton *event) {
+void pressLeft(GtkWidget *graph, GdkEventButton *event) {
   const bool shift = event->state & GDK_SHIFT_MASK;
   const bool control = event->state & GDK_CONTROL_MASK;
-  const int W = graph_width(graph);
+  const int W = graphWidth(graph);
   SG_DataPoint *hit = SG_TestXYForDataPoint(event->x, event->y, W);
   SG_CurrentDataPoint = hit;
   if (hit) {
@@ -198,19 +198,19 @@ void press_left(GtkWidget *graph, GdkEventButton *event) {
       // interpolated between its neighbours.
       SG_ConvertYToData_SelectedPoints(graph);
       SG_DrawGraph(graph);
-      mark_changed();
+      markChanged();
       return;
     }
   }
   SG_SelectionBox = 1;
-  box_anchor_x = static_cast<int>(held_pixels(event->x));
-  box_anchor_y = static_cast<int>(held_pixels(event->y));
+  box_anchor_x = static_cast<int>(heldPixels(event->x));
+  box_anchor_y = static_cast<int>(heldPixels(event->y));
   SG_DrawGraph(graph);
 }
 
 // Deletes the point under the pointer: Shift pulls the later points earlier.
-void press_middle(GtkWidget *graph, GdkEventButton *event) {
-  const double W = graph_width(graph);
+void pressMiddle(GtkWidget *graph, GdkEventButton *event) {
+  const double W = graphWidth(graph);
   const int dropTime = (event->state & GDK_SHIFT_MASK) ? 1 : 0;
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
     if (!visible(v) || !v->FirstDataPoint) continue;
@@ -220,7 +220,7 @@ void press_middle(GtkWidget *graph, GdkEventButton *event) {
       SG_DeleteDataPoint(p, dropTime);
       SG_ConvertDataToXY(graph);
       SG_DrawGraph(graph);
-      mark_changed();
+      markChanged();
       return;
     }
     SG_DataPoint *first = v->FirstDataPoint;
@@ -230,7 +230,7 @@ void press_middle(GtkWidget *graph, GdkEventButton *event) {
       SG_DeleteDataPoint(first, 0);
       SG_ConvertDataToXY(graph);
       SG_DrawGraph(graph);
-      mark_changed();
+      markChanged();
       return;
     }
   }
@@ -239,15 +239,15 @@ void press_middle(GtkWidget *graph, GdkEventButton *event) {
 // The dialog reads an empty entry as -1 ("no value"): in both modes that keeps the point's own
 // value, and so does an entry that is not a finite number. A negative duration would run time
 // backwards in the engine, so it becomes 0; the rest is held to what a point may hold.
-void apply_dialog_answer(SG_DataPoint *p, SG_DataPoint answer) {
+void applyDialogAnswer(SG_DataPoint *p, SG_DataPoint answer) {
   for (int i = 0; i < kValueFields; ++i) {
-    const double value = *value_field(&answer, i);
-    if (value == -1 || !finite_argument(value, "Data point properties")) continue;
-    *value_field(p, i) = i == 0 ? held_duration(value) : held_value(value);
+    const double value = *valueField(&answer, i);
+    if (value == -1 || !finiteArgument(value, "Data point properties")) continue;
+    *valueField(p, i) = i == 0 ? heldDuration(value) : heldValue(value);
   }
 }
 
-void press_right(GtkWidget *graph, GdkEventButton *event) {
+void pressRight(GtkWidget *graph, GdkEventButton *event) {
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
     if (!visible(v)) continue;
     for (SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
@@ -256,10 +256,10 @@ void press_right(GtkWidget *graph, GdkEventButton *event) {
       // The dialog works on a copy (same voice and position for its readouts), so that an
       // entry it reads back as -1 can keep the point's value.
       SG_DataPoint answer = *p;
-      if (SG_DataPointPropertiesDialogFunc(graph, &answer) == 1) apply_dialog_answer(p, answer);
+      if (SG_DataPointPropertiesDialogFunc(graph, &answer) == 1) applyDialogAnswer(p, answer);
       SG_ConvertDataToXY(graph);
       SG_DrawGraph(graph);
-      mark_changed();
+      markChanged();
       return;
     }
   }
@@ -268,10 +268,10 @@ void press_right(GtkWidget *graph, GdkEventButton *event) {
   // value the selected points share, or -1 where they differ.
   SG_DataPoint tmpl = {};
   bool first = true;
-  for_selected_visible([&](SG_DataPoint *p) {
+  forSelectedVisible([&](SG_DataPoint *p) {
     for (int i = 0; i < kValueFields; ++i) {
-      double &t = *value_field(&tmpl, i);
-      const double value = *value_field(p, i);
+      double &t = *valueField(&tmpl, i);
+      const double value = *valueField(p, i);
       if (first) {
         t = value;
       } else if (t != value) {
@@ -283,10 +283,10 @@ void press_right(GtkWidget *graph, GdkEventButton *event) {
   tmpl.parent = nullptr;
   if (SG_DataPointPropertiesDialogFunc(graph, &tmpl) != 1) return;
   SG_BackupDataPoints(graph);
-  for_selected_visible([&](SG_DataPoint *p) { apply_dialog_answer(p, tmpl); });
+  forSelectedVisible([&](SG_DataPoint *p) { applyDialogAnswer(p, tmpl); });
   SG_ConvertDataToXY(graph);
   SG_DrawGraph(graph);
-  mark_changed();
+  markChanged();
 }
 
 }  // namespace
@@ -311,9 +311,9 @@ gboolean SG_button_press_event(GtkWidget *graph, GdkEventButton *event) {
   // A position that is not a number points at nothing (GDK never sends one; a forged event may).
   if (!SG_pixmap || !std::isfinite(event->x) || !std::isfinite(event->y)) return TRUE;
   switch (event->button) {
-    case 1: press_left(graph, event); break;
-    case 2: press_middle(graph, event); break;
-    case 3: press_right(graph, event); break;
+    case 1: pressLeft(graph, event); break;
+    case 2: pressMiddle(graph, event); break;
+    case 3: pressRight(graph, event); break;
     default: break;
   }
   return TRUE;
@@ -327,8 +327,8 @@ gboolean SG_motion_notify_event(GtkWidget *graph, GdkEventMotion *event) {
     gdk_window_get_pointer(event->window, &x, &y, &state);
   } else {
     if (!std::isfinite(event->x) || !std::isfinite(event->y)) return TRUE;
-    x = static_cast<int>(held_pixels(event->x) + 0.5);
-    y = static_cast<int>(held_pixels(event->y) + 0.5);
+    x = static_cast<int>(heldPixels(event->x) + 0.5);
+    y = static_cast<int>(heldPixels(event->y) + 0.5);
     state = static_cast<GdkModifierType>(event->state);
   }
   if (!(state & GDK_BUTTON1_MASK)) return TRUE;
@@ -367,35 +367,35 @@ gboolean SG_button_release_event(GtkWidget *graph, GdkEventButton *event) {
   }
   if (!SG_CurrentDataPoint) return TRUE;
   SG_ConvertYToData_SelectedPoints(graph);
-  if (SG_TotalScheduleDuration != 0 && graph_width(graph) != 0) {
+  if (SG_TotalScheduleDuration != 0 && graphWidth(graph) != 0) {
     // Even a click without a move re-times every voice to end with the schedule.
     SG_ConvertXToDuration_AllPoints(graph);
     SG_CurrentDataPoint = nullptr;
     SG_ConvertDataToXY(graph);
     SG_DrawGraph(graph);
-    mark_changed();
+    markChanged();
   }
   return TRUE;
 }
 
 void SG_MoveSelectedDataPoints(GtkWidget *graph, double dx, double dy) {
-  if (!finite_argument(dx, "SG_MoveSelectedDataPoints") ||
-      !finite_argument(dy, "SG_MoveSelectedDataPoints")) {
+  if (!finiteArgument(dx, "SG_MoveSelectedDataPoints") ||
+      !finiteArgument(dy, "SG_MoveSelectedDataPoints")) {
     return;
   }
-  dx = held_pixels(dx);
-  dy = held_pixels(dy);
-  const double W = graph_width(graph), H = graph_height(graph);
-  const bool freq = frequency_view();
+  dx = heldPixels(dx);
+  dy = heldPixels(dy);
+  const double W = graphWidth(graph), H = graphHeight(graph);
+  const bool freq = frequencyView();
   // A selection taller than the graph cannot sit between the top and bottom edges of the
   // volume and balance views; pushing it back would swing between the two edges forever.
   // Such a selection moves freely and each point then stops at the edge it crossed.
-  const bool tooTall = !freq && selection_height() > H;
+  const bool tooTall = !freq && selectionHeight() > H;
 
   double net = 0;
   bool settled = false;
   for (int pass = 0; pass < kMaxMovePasses; ++pass) {
-    const Overshoot o = shift_selected(dx, dy, W, H);
+    const Overshoot o = shiftSelected(dx, dy, W, H);
     net += dx;
     // A crossing of the left edge pushes the whole selection right. Vertically the bottom edge
     // holds in every view and takes precedence, because in the frequency views the scale grows
@@ -415,7 +415,7 @@ void SG_MoveSelectedDataPoints(GtkWidget *graph, double dx, double dy) {
     }
   }
   if (tooTall || !settled) {
-    for_each_point([&](SG_DataPoint *p) {
+    forEachPoint([&](SG_DataPoint *p) {
       if (!selected(p)) return;
       if (p->y > H) p->y = H;
       if (!freq && p->y < 0) p->y = 0;
@@ -424,28 +424,28 @@ void SG_MoveSelectedDataPoints(GtkWidget *graph, double dx, double dy) {
   }
 
   if (net < 0) {
-    reorder_after_left_move();
+    reorderAfterLeftMove();
   } else if (net > 0) {
-    reorder_after_right_move();
+    reorderAfterRightMove();
   }
 
-  const Overshoot end = shift_selected(0, 0, W, H);
-  if (end.right > 0 && W > 0) grow_schedule(end.right, W);
-  if (freq && end.top < 0 && H > 0) grow_frequency_scale(end.top, H);
+  const Overshoot end = shiftSelected(0, 0, W, H);
+  if (end.right > 0 && W > 0) growSchedule(end.right, W);
+  if (freq && end.top < 0 && H > 0) growFrequencyScale(end.top, H);
 }
 
 SG_DataPoint *SG_InsertNewDataPointXY(GtkWidget *graph, SG_Voice *voice, double x, double y) {
-  if (!finite_argument(x, "SG_InsertNewDataPointXY") ||
-      !finite_argument(y, "SG_InsertNewDataPointXY")) {
+  if (!finiteArgument(x, "SG_InsertNewDataPointXY") ||
+      !finiteArgument(y, "SG_InsertNewDataPointXY")) {
     return nullptr;
   }
   if (!voice || !voice->FirstDataPoint) return nullptr;
-  const double W = graph_width(graph), H = graph_height(graph);
+  const double W = graphWidth(graph), H = graphHeight(graph);
   if (W <= 0) return nullptr;  // no graph, no time for a position
   // A point goes in within the graph: below the bottom edge a frequency would turn negative
   // once its height is written back, above the top one it would lie beyond the scale.
-  x = held_pixels(x);
-  y = std::fmax(0.0, std::fmin(held_pixels(y), H));
+  x = heldPixels(x);
+  y = std::fmax(0.0, std::fmin(heldPixels(y), H));
 
   // Nothing comes before time 0: a position left of the graph goes to the first segment (found
   // nowhere, it would go to the end of the voice with a negative share of time).
@@ -474,9 +474,9 @@ SG_DataPoint *SG_InsertNewDataPointXY(GtkWidget *graph, SG_Voice *voice, double 
   // shorter than the schedule there is no time left to split: the point before stretches to
   // reach the new point, which then lasts 0 s (and the voice is longer by the stretch).
   const double old = p->duration;
-  p->duration = held_duration((x - p->x) * SG_TotalScheduleDuration / W);
-  added->duration = held_duration(old - p->duration);
+  p->duration = heldDuration((x - p->x) * SG_TotalScheduleDuration / W);
+  added->duration = heldDuration(old - p->duration);
 
-  mark_changed();
+  markChanged();
   return added;
 }

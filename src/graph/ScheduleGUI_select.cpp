@@ -9,16 +9,16 @@
 namespace {
 
 // Operations taking a select argument store 1 only for exactly 1.
-int select_value(int select) { return select == 1 ? 1 : 0; }
+int selectValue(int select) { return select == 1 ? 1 : 0; }
 
-void invert_voice(SG_Voice *voice) {
+void invertVoice(SG_Voice *voice) {
   for (SG_DataPoint *p = voice->FirstDataPoint; p; p = p->NextDataPoint) {
     p->state = selected(p) ? 0 : 1;
   }
 }
 
-void select_interval(SG_Voice *voice, int interval, int select, int setOthers) {
-  const int value = select_value(select);
+void selectInterval(SG_Voice *voice, int interval, int select, int setOthers) {
+  const int value = selectValue(select);
   int counter = 0;
   for (SG_DataPoint *p = voice->FirstDataPoint; p; p = p->NextDataPoint) {
     if (counter == 0) {
@@ -31,16 +31,16 @@ void select_interval(SG_Voice *voice, int interval, int select, int setOthers) {
   }
 }
 
-SG_DataPoint *last_point(SG_Voice *voice) {
+SG_DataPoint *lastPoint(SG_Voice *voice) {
   SG_DataPoint *p = voice->FirstDataPoint;
   while (p && p->NextDataPoint) p = p->NextDataPoint;
   return p;
 }
 
 // Selects `point` and every other visible point within `distance` pixels; true when any was.
-bool select_near(SG_DataPoint *point, double distance) {
+bool selectNear(SG_DataPoint *point, double distance) {
   bool found = false;
-  for_each_visible_point([&](SG_DataPoint *q) {
+  forEachVisiblePoint([&](SG_DataPoint *q) {
     if (q == point || std::hypot(q->x - point->x, q->y - point->y) > distance) return;
     q->state = 1;
     point->state = 1;
@@ -52,39 +52,39 @@ bool select_near(SG_DataPoint *point, double distance) {
 }  // namespace
 
 void SG_DeselectDataPoints() {
-  for_each_point([](SG_DataPoint *p) { p->state = 0; });
+  forEachPoint([](SG_DataPoint *p) { p->state = 0; });
   SG_GraphHasChanged = 1;
 }
 
 void SG_SelectDataPoints_All(int keep) {
   if (keep == 0) SG_DeselectDataPoints();
-  for_each_visible_point([](SG_DataPoint *p) { p->state = 1; });
+  forEachVisiblePoint([](SG_DataPoint *p) { p->state = 1; });
   SG_GraphHasChanged = 1;
 }
 
 void SG_SelectDataPoints_Voice(SG_Voice *voice, int select) {
   if (!voice) return;
-  const int value = select_value(select);
+  const int value = selectValue(select);
   for (SG_DataPoint *p = voice->FirstDataPoint; p; p = p->NextDataPoint) p->state = value;
   SG_GraphHasChanged = 1;
 }
 
 void SG_SelectInvertDataPoints_Voice(SG_Voice *voice) {
   if (!voice) return;
-  invert_voice(voice);
+  invertVoice(voice);
   SG_GraphHasChanged = 1;
 }
 
 void SG_SelectInvertDataPoints_All() {
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
-    if (visible(v)) invert_voice(v);
+    if (visible(v)) invertVoice(v);
   }
   SG_GraphHasChanged = 1;
 }
 
 void SG_SelectDataPoints(int x0, int y0, int x1, int y1, int select) {
-  const int value = select_value(select);
-  for_each_visible_point([&](SG_DataPoint *p) {
+  const int value = selectValue(select);
+  forEachVisiblePoint([&](SG_DataPoint *p) {
     if (x0 < p->x && p->x < x1 && y0 < p->y && p->y < y1) p->state = value;
   });
   SG_GraphHasChanged = 1;
@@ -96,7 +96,7 @@ void SG_SelectNeighboringDataPoints(int towardsEnd, int deselect) {
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
     if (!visible(v)) continue;
     if (towardsEnd) {
-      for (SG_DataPoint *p = last_point(v); p; p = p->PrevDataPoint) {
+      for (SG_DataPoint *p = lastPoint(v); p; p = p->PrevDataPoint) {
         if (selected(p) && p->NextDataPoint) p->NextDataPoint->state = 1;
         if (deselect == 1) p->state = 0;
       }
@@ -115,7 +115,7 @@ void SG_SelectIntervalDataPoints_Voice(SG_Voice *voice, int interval, int select
     SG_SelectDataPoints_Voice(voice, select);
     return;
   }
-  select_interval(voice, interval, select, setOthers);
+  selectInterval(voice, interval, select, setOthers);
   SG_GraphHasChanged = 1;
 }
 
@@ -128,14 +128,14 @@ void SG_SelectIntervalDataPoints_All(int interval, int select, int setOthers) {
 
 void SG_SelectLastDP(SG_Voice *voice) {
   if (!voice) return;
-  if (SG_DataPoint *p = last_point(voice)) p->state = 1;
+  if (SG_DataPoint *p = lastPoint(voice)) p->state = 1;
   SG_GraphHasChanged = 1;
 }
 
 void SG_SelectLastDP_All() {
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
     if (!visible(v)) continue;
-    if (SG_DataPoint *p = last_point(v)) p->state = 1;
+    if (SG_DataPoint *p = lastPoint(v)) p->state = 1;
   }
   SG_GraphHasChanged = 1;
 }
@@ -148,8 +148,8 @@ void SG_SelectFirstDP_All() {
 }
 
 void SG_SelectDuration(GtkWidget *graph, double threshold) {
-  if (!finite_argument(threshold, "SG_SelectDuration")) return;
-  for_each_visible_point([threshold](SG_DataPoint *p) {
+  if (!finiteArgument(threshold, "SG_SelectDuration")) return;
+  forEachVisiblePoint([threshold](SG_DataPoint *p) {
     if (threshold >= 0 ? p->duration >= threshold : p->duration <= -threshold) p->state = 1;
   });
   SG_ConvertYToData_SelectedPoints(graph);
@@ -157,17 +157,17 @@ void SG_SelectDuration(GtkWidget *graph, double threshold) {
 }
 
 void SG_SelectProximity_SingleDP(SG_DataPoint *point, double distance) {
-  if (!point || !finite_argument(distance, "SG_SelectProximity_SingleDP")) return;
-  if (select_near(point, distance)) SG_GraphHasChanged = 1;
+  if (!point || !finiteArgument(distance, "SG_SelectProximity_SingleDP")) return;
+  if (selectNear(point, distance)) SG_GraphHasChanged = 1;
 }
 
 void SG_SelectProximity_All(double distance) {
-  if (!finite_argument(distance, "SG_SelectProximity_All")) return;
+  if (!finiteArgument(distance, "SG_SelectProximity_All")) return;
   // Every pair of visible points within the distance is selected. Sorted by x, each point only
   // needs comparing with those that follow it no further than the distance away horizontally,
   // instead of with every other point of the graph.
   std::vector<SG_DataPoint *> points;
-  for_each_visible_point([&](SG_DataPoint *p) { points.push_back(p); });
+  forEachVisiblePoint([&](SG_DataPoint *p) { points.push_back(p); });
   std::sort(points.begin(), points.end(),
             [](const SG_DataPoint *a, const SG_DataPoint *b) { return a->x < b->x; });
   bool found = false;

@@ -5,7 +5,7 @@
 
 namespace {
 
-bool is_empty(const SG_BackupData &buffer) {
+bool isEmpty(const SG_BackupData &buffer) {
   return !buffer.DPdata || buffer.TotalDataPointCount <= 0;
 }
 
@@ -15,7 +15,7 @@ bool is_empty(const SG_BackupData &buffer) {
 const SG_Voice kDefaultVoiceRecord = {0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
 
 // Appends a voice built from a voice record; NULL when memory ran out.
-SG_Voice *append_restored_voice(const SG_Voice &record) {
+SG_Voice *appendRestoredVoice(const SG_Voice &record) {
   SG_Voice *voice = SG_AddNewVoiceToEnd(SG_FirstVoice, record.type);
   if (!voice) return nullptr;
   SG_StringAllocateAndCopy(&voice->description, record.description);
@@ -28,7 +28,7 @@ SG_Voice *append_restored_voice(const SG_Voice &record) {
 }
 
 // Removes the last voice of the list, which was appended but received no point.
-void drop_last_voice(SG_Voice *voice) {
+void dropLastVoice(SG_Voice *voice) {
   if (voice->PrevVoice) {
     voice->PrevVoice->NextVoice = nullptr;
   } else {
@@ -99,7 +99,7 @@ void SG_CopyDataPoints(GtkWidget *graph, SG_BackupData *buffer, int selectedOnly
   SG_CleanupBackupData(buffer);
   SG_GetScheduleLimits();
   buffer->OrigTotalDuration = SG_TotalScheduleDuration;
-  sg_graph_size(graph, &buffer->OrigWidth, &buffer->OrigHeight);
+  sgGraphSize(graph, &buffer->OrigWidth, &buffer->OrigHeight);
   if (!SG_AllocateBackupData(buffer, voicesUsed, points)) return;
 
   int pi = 0, vi = 0;
@@ -131,7 +131,7 @@ void SG_BackupDataPoints(GtkWidget *graph) {
 }
 
 void SG_RestoreDataPoints(GtkWidget *graph, int append) {
-  if (is_empty(SG_UndoRedo)) return;
+  if (isEmpty(SG_UndoRedo)) return;
 
   // Take the snapshot's arrays over, then keep the present graph as the new snapshot, so that
   // the same call undoes and redoes.
@@ -154,7 +154,7 @@ void SG_RestoreDataPoints(GtkWidget *graph, int append) {
     const SG_DataPoint &rec = local.DPdata[i];
     if (i == 0 || rec.parent != local.DPdata[i - 1].parent) {
       const bool haveRecord = local.Voice && nextRecord < local.TotalVoiceCount;
-      voice = append_restored_voice(haveRecord ? local.Voice[nextRecord] : kDefaultVoiceRecord);
+      voice = appendRestoredVoice(haveRecord ? local.Voice[nextRecord] : kDefaultVoiceRecord);
       ++nextRecord;
       last = nullptr;
       if (!voice) break;
@@ -164,7 +164,7 @@ void SG_RestoreDataPoints(GtkWidget *graph, int append) {
                                                   rec.basefreq, rec.state);
     if (!point) {
       // Out of memory: stop here, and never leave a voice without points.
-      if (!last) drop_last_voice(voice);
+      if (!last) dropLastVoice(voice);
       break;
     }
     if (!last) SG_DEBUG("Gave new voice a FirstDataPoint", static_cast<const void *>(point));

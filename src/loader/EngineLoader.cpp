@@ -21,7 +21,7 @@ static_assert(SG_MAX_DURATION <= BB_MAX_PASS_SECONDS, "a single point must fit i
 // it; the engine's frame counters are 32-bit and its spreads (next value minus this one) must
 // stay finite, so a value that is not a finite number plays as 0 and the rest is held within
 // what a graph point may hold.
-double engine_value(double v, bool *repaired) {
+double engineValue(double v, bool *repaired) {
   double held = std::isfinite(v) ? v : 0.0;
   if (held > SG_MAX_VALUE) held = SG_MAX_VALUE;
   if (held < -SG_MAX_VALUE) held = -SG_MAX_VALUE;
@@ -30,7 +30,7 @@ double engine_value(double v, bool *repaired) {
 }
 
 // The duration that still fits into the pass after `start` seconds of the voice.
-double engine_duration(double d, double start, bool *repaired, bool *cut) {
+double engineDuration(double d, double start, bool *repaired, bool *cut) {
   double held = std::isfinite(d) && d > 0 ? d : 0.0;
   if (!(held == d) && d != 0) *repaired = true;
   const double room = BB_MAX_PASS_SECONDS - start;
@@ -42,7 +42,7 @@ double engine_duration(double d, double start, bool *repaired, bool *cut) {
 }
 
 // Gives engine voice i the type, mute state and points of graph voice v, then calibrates it.
-void copy_voice(int i, const SG_Voice *v) {
+void copyVoice(int i, const SG_Voice *v) {
   int pointCount = 0;
   SG_CountVoiceDPs(v, &pointCount, nullptr);
   if (!BB_SetupVoice(i, v->type, v->mute, pointCount)) {
@@ -55,12 +55,12 @@ void copy_voice(int i, const SG_Voice *v) {
   bool repaired = false, cut = false;
   double start = 0;
   for (const SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint, ++entry) {
-    entry->duration = engine_duration(p->duration, start, &repaired, &cut);
+    entry->duration = engineDuration(p->duration, start, &repaired, &cut);
     start += entry->duration;
-    entry->volume_left = engine_value(p->volume_left, &repaired);
-    entry->volume_right = engine_value(p->volume_right, &repaired);
-    entry->basefreq = engine_value(p->basefreq, &repaired);
-    entry->beatfreq_half = engine_value(p->beatfreq, &repaired) * 0.5;
+    entry->volume_left = engineValue(p->volume_left, &repaired);
+    entry->volume_right = engineValue(p->volume_right, &repaired);
+    entry->basefreq = engineValue(p->basefreq, &repaired);
+    entry->beatfreq_half = engineValue(p->beatfreq, &repaired) * 0.5;
   }
   if (repaired) MAIN_ERR("Values out of range play as 0 or at their limit in voice", i);
   if (cut) MAIN_ERR("Voice longer than one pass of the engine holds (27 hours), cut there:", i);
@@ -91,7 +91,7 @@ void main_LoadBinauralBeatSoundEngine() {
   BB_TotalDuration = 0;
   if (ready) {
     int i = 0;
-    for (const SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) copy_voice(i++, v);
+    for (const SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) copyVoice(i++, v);
     MAIN_DBG("\tVoices fixed:", BB_FixVoiceDurations());
   }
 

@@ -14,7 +14,7 @@
 namespace {
 
 // The dotted form of an address in network byte order.
-inline std::string sn_dotted(uint32_t ip) {
+inline std::string snDotted(uint32_t ip) {
   char text[INET_ADDRSTRLEN] = "";
   in_addr addr{};
   addr.s_addr = ip;
@@ -22,25 +22,25 @@ inline std::string sn_dotted(uint32_t ip) {
   return text;
 }
 // Whole seconds of a wall-clock time in microseconds (times here are never negative).
-inline int64_t sn_seconds(int64_t microseconds) { return microseconds / 1000000; }
+inline int64_t snSeconds(int64_t microseconds) { return microseconds / 1000000; }
 // Seniority at `now` in the 16-bit terms it travels in: whole seconds since SN_My.SeniorityStart,
 // saturated, so that a member undisturbed for more than 18 hours still counts as the most
 // senior rather than wrapping round to a junior, and a start in the future (the wall clock set
 // back) counts as 0 rather than as the most senior.
-inline uint16_t sn_seniority(int64_t now) {
-  const int64_t seconds = sn_seconds(now) - sn_seconds(SN_My.SeniorityStart.load());
+inline uint16_t snSeniority(int64_t now) {
+  const int64_t seconds = snSeconds(now) - snSeconds(SN_My.SeniorityStart.load());
   if (seconds < 0) return 0;
   return seconds > SN_MAX_SENIORITY ? SN_MAX_SENIORITY : static_cast<uint16_t>(seconds);
 }
 
 // True once the friend spoke again after its first packet, which this member answered at once:
 // what a real member does within a round trip, and what a made-up sender does not.
-inline bool sn_has_answered(const SN_Friend *f) { return f->PacketsReceived >= 2; }
+inline bool snHasAnswered(const SN_Friend *f) { return f->PacketsReceived >= 2; }
 
 // True for an address an invitation may go to: one unicast host. 0.0.0.0/8 names no host,
 // 224.0.0.0/4 is multicast, 240.0.0.0/4 is reserved and ends in the limited broadcast address;
 // a port of 0 is no port.
-inline bool sn_is_invitable(uint32_t ip, uint16_t port) {
+inline bool snIsInvitable(uint32_t ip, uint16_t port) {
   const uint32_t top = ntohl(ip) >> 24;
   return port != 0 && top != 0 && top < 224;
 }

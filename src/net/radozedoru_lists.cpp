@@ -21,17 +21,17 @@ int nextPosition[2] = {0, 0};
 // The group that had the latest turn; the answered friends go first.
 Lane lastLane = kNewcomers;
 
-Lane lane_of(const SN_Friend *f) { return sn_has_answered(f) ? kAnswered : kNewcomers; }
+Lane laneOf(const SN_Friend *f) { return snHasAnswered(f) ? kAnswered : kNewcomers; }
 
 // The member of the group at `position` (0-based), or null past its end.
-SN_Friend *lane_member(Lane lane, int position) {
+SN_Friend *laneMember(Lane lane, int position) {
   for (SN_Friend *f = SN_My.FirstFriend; f; f = f->NextFriend) {
-    if (lane_of(f) == lane && position-- == 0) return f;
+    if (laneOf(f) == lane && position-- == 0) return f;
   }
   return nullptr;
 }
 
-void print_address(const char *label, uint32_t id, uint32_t ip, uint16_t port) {
+void printAddress(const char *label, uint32_t id, uint32_t ip, uint16_t port) {
   SN_LOG(label);
   SN_PrintAddressInfo(id, ip, port);
 }
@@ -98,15 +98,15 @@ SN_Friend *SN_FriendList_NextFriend() {
     return nullptr;
   }
   bool present[2] = {false, false};
-  for (const SN_Friend *f = SN_My.FirstFriend; f; f = f->NextFriend) present[lane_of(f)] = true;
+  for (const SN_Friend *f = SN_My.FirstFriend; f; f = f->NextFriend) present[laneOf(f)] = true;
   Lane lane = present[kAnswered] ? kAnswered : kNewcomers;
   if (present[kAnswered] && present[kNewcomers] && lastLane == kAnswered) lane = kNewcomers;
   lastLane = lane;
   int &position = nextPosition[lane];
-  SN_Friend *f = position == 0 ? nullptr : lane_member(lane, position);
+  SN_Friend *f = position == 0 ? nullptr : laneMember(lane, position);
   if (!f) {
     position = 1;
-    return lane_member(lane, 0);
+    return laneMember(lane, 0);
   }
   ++position;
   return f;
@@ -133,8 +133,8 @@ SN_Friend *SN_FriendList_GetFriend(uint32_t id, uint32_t ip, uint16_t port) {
       if (f->ID != id) continue;
       if (f->IP != ip || f->Port != port) {
         SN_LOG_ERROR("ID found, but wrong IP/Port!");
-        print_address("Incoming info:", id, ip, port);
-        print_address("FriendList info:", f->ID, f->IP, f->Port);
+        printAddress("Incoming info:", id, ip, port);
+        printAddress("FriendList info:", f->ID, f->IP, f->Port);
       }
       return f;
     }
@@ -154,7 +154,7 @@ SN_Friend *SN_FriendList_GetFriend(uint32_t id, uint32_t ip, uint16_t port) {
 void SN_FriendList_Invite(uint32_t ip, uint16_t port) {
   // The invitation is an ordinary status packet to a record that exists only for this send;
   // the invited member answers from its own ID and becomes a friend then.
-  if (!sn_is_invitable(ip, port)) {
+  if (!snIsInvitable(ip, port)) {
     SN_LOG("Not inviting, no unicast address:");
     SN_PrintAddressInfo(0, ip, port);
     return;
@@ -174,6 +174,6 @@ void SN_PrintFriends() {
   int position = 0;
   for (const SN_Friend *f = SN_My.FirstFriend; f; f = f->NextFriend) {
     std::fprintf(stderr, "%d)IP:%s\tPort:%d\tID:%u\tOffset:%g\n", ++position,
-                 sn_dotted(f->IP).c_str(), ntohs(f->Port), f->ID, f->Offset);
+                 snDotted(f->IP).c_str(), ntohs(f->Port), f->ID, f->Offset);
   }
 }

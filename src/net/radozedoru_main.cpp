@@ -28,7 +28,7 @@ std::condition_variable stoppedSignal;
 
 constexpr auto kStopWait = std::chrono::milliseconds(500);
 
-void report_stopped() {
+void reportStopped() {
   {
     std::lock_guard<std::mutex> lock(stoppedMutex);
     SN_My.State.store(SN_STATE_STOPPED);
@@ -74,10 +74,10 @@ RateBudget invitations(SN_INVITES_PER_SECOND);
 // With the list full, the oldest newcomer that never answered makes room: a real member answers
 // its first answer within a round trip, so a stranger that has not is almost surely made up,
 // and friends that answered are never pushed out by strangers.
-bool make_room() {
+bool makeRoom() {
   if (SN_FriendList_FriendCount() < SN_MAX_FRIENDS) return true;
   for (SN_Friend *f = SN_My.FirstFriend; f; f = f->NextFriend) {
-    if (!sn_has_answered(f)) {
+    if (!snHasAnswered(f)) {
       SN_LOG("Friend list full, dropping newcomer:");
       SN_PrintAddressInfo(f->ID, f->IP, f->Port);
       SN_FriendList_DeleteFriend(f);
@@ -88,7 +88,7 @@ bool make_room() {
 }
 
 // One turn's choice of addressee: the next friend in turn that has not been silent too long.
-SN_Friend *next_responsive_friend() {
+SN_Friend *nextResponsiveFriend() {
   SN_Friend *f = SN_FriendList_NextFriend();
   while (f && ++f->Unanswered > SN_MAX_UNANSWERED) {
     SN_LOG("Unresponsive, defriending:");
@@ -176,7 +176,7 @@ int SN_init() {
     }
   }
   const int64_t now = g_get_real_time();
-  std::srand(static_cast<unsigned>(sn_seconds(now) + now % 1000000));
+  std::srand(static_cast<unsigned>(snSeconds(now) + now % 1000000));
   if (SN_Socket_SetLocalInfo() != 0) {
     SN_LOG_ERROR("Couldn't get local address (shouldn't happen)");
     return -1;
@@ -206,9 +206,9 @@ void SN_MainLoop() {
     SN_Socket_RecvMessage(SN_My.Socket, datagram, SN_COMMBUFFER_SIZE, SN_RECV_WINDOW_SECONDS, 0);
     if (SN_My.State.load() != SN_STATE_RUNNING) break;
     std::lock_guard<std::recursive_mutex> lock(SN_Mutex);
-    SN_ProcessOutgoingData(next_responsive_friend());
+    SN_ProcessOutgoingData(nextResponsiveFriend());
   }
-  report_stopped();
+  reportStopped();
 }
 
 void SN_ProcessOutgoingData(SN_Friend *friend_) {
@@ -229,7 +229,7 @@ void SN_ProcessOutgoingData(SN_Friend *friend_) {
   p.ID = SN_My.ID;
   p.RunningID = SN_My.RunningID;
   p.ScheduleFingerprint = SN_My.ScheduleFingerprint;
-  p.RunningSeniority = sn_seniority(friend_->TimeLastSent);
+  p.RunningSeniority = snSeniority(friend_->TimeLastSent);
   p.CurrentSampleCount = SN_My.CurrentSampleCount;
   p.LoopCount = SN_My.LoopCount;
 
@@ -281,7 +281,7 @@ SN_Friend *SN_ProcessNewFriend(uint32_t id, uint32_t ip, uint16_t port) {
   }
   SN_LOG("Adding friend from:");
   SN_PrintAddressInfo(id, ip, port);
-  SN_Friend *f = make_room() ? SN_FriendList_AddFriend(id, ip, port) : nullptr;
+  SN_Friend *f = makeRoom() ? SN_FriendList_AddFriend(id, ip, port) : nullptr;
   // Answering at once is what completes the handshake: the newcomer learns our ID now.
   if (f) SN_ProcessOutgoingData(f);
   return f;
@@ -289,7 +289,7 @@ SN_Friend *SN_ProcessNewFriend(uint32_t id, uint32_t ip, uint16_t port) {
 
 void SN_ProcessInviteData(uint32_t id, uint32_t ip, uint16_t port) {
   if (ip == 0 || port == 0) return;
-  if (!sn_is_invitable(ip, port)) {
+  if (!snIsInvitable(ip, port)) {
     SN_LOG("Not inviting, no unicast address:");
     SN_PrintAddressInfo(id, ip, port);
     return;

@@ -11,21 +11,21 @@ namespace {
 
 // Low 16 bits of x truncated toward zero, for any magnitude: the checksum wraps at 16 bits, and
 // taking the remainder in floating point keeps huge or odd values from overflowing an integer.
-uint16_t low16_truncated(double x) {
+uint16_t low16Truncated(double x) {
   if (!std::isfinite(x)) return 0;
   const double r = std::fmod(std::trunc(x), 65536.0);
   return static_cast<uint16_t>(static_cast<int32_t>(r));
 }
 
 // Frames in one pass of the loaded schedule, counted as the engine counts a pass's end.
-uint32_t frames_of_one_pass() {
+uint32_t framesOfOnePass() {
   const double frames = BB_TotalDuration.load() * (2 * BB_AUDIOSAMPLERATE_HALF);
   if (!(frames > 0.0)) return 0;
   if (frames >= 4294967295.0) return UINT32_MAX;
   return static_cast<uint32_t>(frames);
 }
 
-uint16_t clamp_loop_count(int loops) {
+uint16_t clampLoopCount(int loops) {
   if (loops < 0) return 65535;
   if (loops > 32766) return 32767;
   return static_cast<uint16_t>(loops);
@@ -36,7 +36,7 @@ uint16_t clamp_loop_count(int loops) {
 void SN_Running_ProcessOutgoingData(SN_Friend *friend_) {
   if (!friend_) return;
   SN_My.CurrentSampleCount = BB_CurrentSampleCount.load();
-  SN_My.LoopCount = clamp_loop_count(BB_LoopCount.load());
+  SN_My.LoopCount = clampLoopCount(BB_LoopCount.load());
 }
 
 void SN_Running_ProcessIncomingData(SN_Friend *friend_) {
@@ -59,11 +59,11 @@ void SN_Running_ProcessIncomingData(SN_Friend *friend_) {
   }
   const int sampleDiff = static_cast<int>(BB_CurrentSampleCount.load() - friend_->CurrentSampleCount);
   // Compared in the terms that travel: a friend can send no more than SN_MAX_SENIORITY.
-  const uint32_t mySeniority = sn_seniority(friend_->TimeLastReceived);
+  const uint32_t mySeniority = snSeniority(friend_->TimeLastReceived);
   if (friend_->RunningSeniority > mySeniority) {
     // A position past the end of this member's own pass would end the pass at once, and with
     // it the whole playback on its last loop; whatever sent it, it is not a place to go to.
-    if (friend_->CurrentSampleCount >= frames_of_one_pass()) {
+    if (friend_->CurrentSampleCount >= framesOfOnePass()) {
       SN_LOG("Not following, position outside this schedule:", friend_->CurrentSampleCount);
       return;
     }
@@ -76,7 +76,7 @@ void SN_Running_ProcessIncomingData(SN_Friend *friend_) {
 }
 
 uint16_t SN_Running_GetScheduleFingerprint() {
-  uint16_t sum = low16_truncated(static_cast<double>(int64_t{BB_VoiceCount} * BB_Loops.load()) *
+  uint16_t sum = low16Truncated(static_cast<double>(int64_t{BB_VoiceCount} * BB_Loops.load()) *
                                  BB_TotalDuration);
   for (int v = 0; BB_Voice && v < BB_VoiceCount; ++v) {
     const BB_VoiceRecord &voice = BB_Voice[v];
@@ -84,7 +84,7 @@ uint16_t SN_Running_GetScheduleFingerprint() {
     for (int e = 0; e < voice.entry_count; ++e) {
       const BB_EntryRecord &entry = voice.entry[e];
       sum = static_cast<uint16_t>(
-          sum + low16_truncated(entry.duration * (voice.type + 1) * entry.basefreq *
+          sum + low16Truncated(entry.duration * (voice.type + 1) * entry.basefreq *
                                 entry.beatfreq_half) + 1);
     }
   }

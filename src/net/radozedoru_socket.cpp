@@ -194,5 +194,5 @@ int SN_Socket_SendMessage(int socket, const void *data, int size, uint32_t ip, u
 
 void SN_PrintAddressInfo(uint32_t id, uint32_t ip, uint16_t port) {
   if (!SN_DebugFlag) return;
-  std::fprintf(stderr, "IP: %s \t Port: %d \t ID: %u\n", sn_dotted(ip).c_str(), ntohs(port), id);
+  std::fprintf(stderr, "IP: %s \t Port: %d \t ID: %u\n", snDotted(ip).c_str(), ntohs(port), id);
 }
