@@ -1,6 +1,6 @@
 // Importing first-generation plain-text schedules: the lexical rules, the five settings with
 // their clamps, the two-voice graph that results, and files that hold no schedule.
-#include "files_test_util.h"
+#include "FilesFixture.h"
 
 #include <unistd.h>
 

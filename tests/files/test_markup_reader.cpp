@@ -1,5 +1,5 @@
 // The markup reader's delivery contract: which calls a document produces, in which order.
-#include "files_test_util.h"
+#include "FilesFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the name (plain file, links, devices, pipes, directories, protected files and directories),
 // what the save does to it, and that a failed save replaces nothing. The whole scratch tree is
 // compared before and after, so a temporary file left over or a link split shows up too.
-#include "files_test_util.h"
+#include "FilesFixture.h"
 
 #include "files/SafeSave.h"
 

@@ -1,7 +1,7 @@
 // Reading schedule files: the default schedule, the format's edge cases, what happens after a
 // load (engine, current file, fingerprint), merging, and bad input that must neither crash nor
 // damage the schedule on screen.
-#include "files_test_util.h"
+#include "FilesFixture.h"
 
 #include "net/RadozedOru.h"
 

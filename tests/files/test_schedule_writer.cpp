@@ -1,6 +1,6 @@
 // Saving schedules: the exact file layout, number and text formatting, round trips through
 // the reader, and that a failed save never destroys the file it was meant to replace.
-#include "files_test_util.h"
+#include "FilesFixture.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>

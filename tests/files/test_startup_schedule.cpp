@@ -1,7 +1,7 @@
 // Which schedule file the program loads at start-up, when it creates the default one, and
 // what -s writes: all through the real executable in a fresh working directory, with the -o
 // stream as the witness of what was loaded.
-#include "files_test_util.h"
+#include "FilesFixture.h"
 
 #include <fcntl.h>
 #include <poll.h>
