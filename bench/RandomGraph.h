@@ -14,8 +14,7 @@ constexpr int kVoices = 4, kPoints = 10000;
 // tenth point selected, from a fixed seed; the graph must be empty.
 inline void FillRandomGraph() {
   std::mt19937 rng(7141);
-  std::uniform_real_distribution<double> duration(0.5, 5), beat(0, 20), base(50, 500),
-      volume(0, 1);
+  std::uniform_real_distribution<double> duration(0.5, 5), beat(0, 20), base(50, 500), volume(0, 1);
   for (int v = 0; v < kVoices; ++v) {
     SG_Voice *voice = SG_AddNewVoiceToEnd(SG_FirstVoice, v == 3 ? 1 : 0);
     if (!SG_FirstVoice) SG_FirstVoice = voice;

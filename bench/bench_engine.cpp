@@ -153,11 +153,19 @@ void BM_GeneratorBlocks(benchmark::State &state) {
 }
 BENCHMARK(BM_GeneratorBlocks<1, true>)
     ->Name("BM_GeneratorBlocks/ToneAndNoise")
-    ->ArgName("lanes")->Arg(1)->Arg(2)->Arg(4)->Arg(8)
+    ->ArgName("lanes")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
     ->ComputeStatistics("max", best);
 BENCHMARK(BM_GeneratorBlocks<4, false>)
     ->Name("BM_GeneratorBlocks/FourTones")
-    ->ArgName("lanes")->Arg(1)->Arg(2)->Arg(4)->Arg(8)
+    ->ArgName("lanes")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
     ->ComputeStatistics("max", best);
 
 // One voice of type state.range(0) alone, the same hour-long gliding schedule for every type,
@@ -202,8 +210,9 @@ void BM_VoiceType(benchmark::State &state) {
   BB_InitVoices(0);  // before `audio` goes
   BB_SelectSineLanes(before);
   state.SetItemsProcessed(state.iterations() * kBlockFrames);
-  state.counters["x_real_time"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kBlockFrames / 44100.0, benchmark::Counter::kIsRate);
+  state.counters["x_real_time"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kBlockFrames / 44100.0,
+                         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_VoiceType)
     ->ArgNames({"type", "lanes"})

@@ -7,9 +7,9 @@
 #include "graph/ScheduleGUI.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +30,8 @@ void buildLargeGraph() {
     SG_StringAllocateAndCopy(&voice->description, "A voice & its <description>");
     SG_DataPoint *last = nullptr;
     for (int i = 0; i < kEntriesPerVoice; ++i)
-      last = SG_AddNewDataPointToEnd(last, voice, 1.234567 + i % 7, 4.56789 + i % 11,
-                                     0.123456, 0.654321, 123.4567 + i % 101, i % 2);
+      last = SG_AddNewDataPointToEnd(last, voice, 1.234567 + i % 7, 4.56789 + i % 11, 0.123456,
+                                     0.654321, 123.4567 + i % 101, i % 2);
   }
 }
 

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "RandomGraph.h"
 #include "app/SonaxisMain.h"
 #include "engine/BinauralBeat.h"
 #include "graph/ScheduleGUI.h"
-#include "RandomGraph.h"
 
 namespace {
 

@@ -63,7 +63,8 @@ void BM_ForgedFlood(benchmark::State &state) {
     }
   }
   state.counters["friends"] = SN_FriendList_FriendCount();
-  state.counters["packets"] = benchmark::Counter(kPackets, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["packets"] =
+      benchmark::Counter(kPackets, benchmark::Counter::kIsIterationInvariantRate);
   SN_FriendList_DeleteAll();
   close(SN_My.Socket);
   SN_My.Socket = -1;

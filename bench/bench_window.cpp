@@ -10,13 +10,12 @@
 
 #include <unistd.h>
 
-#include "app/SonaxisMain.h"
-#include "graph/ScheduleGUI.h"
 #include "RandomGraph.h"
+#include "app/SonaxisMain.h"
 #include "app/SonaxisWindow.h"
+#include "graph/ScheduleGUI.h"
 
 namespace {
-
 
 void flush() {
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);

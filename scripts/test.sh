@@ -21,9 +21,9 @@ fi
 . scripts/sound-server.sh
 sonaxis_install_packages "${sonaxis_build_packages[@]}" "${sonaxis_test_packages[@]}"
 
-# The layout check runs first, so a misformatted file fails the run before the long builds.
-# Off until the whole tree has been formatted once; then the default becomes 1.
-if [ "${SONAXIS_FORMAT_CHECK:-0}" = 1 ]; then
+# The layout check runs first, so a misformatted file fails the run before the long builds
+# (SONAXIS_FORMAT_CHECK=0 skips it, for a quick local run).
+if [ "${SONAXIS_FORMAT_CHECK:-1}" = 1 ]; then
   bash scripts/format-check.sh
 fi
 

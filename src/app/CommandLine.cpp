@@ -156,9 +156,15 @@ void main_ParseCmdLine(int argc, char **argv) {
           cmdline_w = 0;
         }
         break;
-      case 'o': ++cmdline_o; break;
-      case 'p': ++cmdline_p; break;
-      case 'i': ++cmdline_i; break;
+      case 'o':
+        ++cmdline_o;
+        break;
+      case 'p':
+        ++cmdline_p;
+        break;
+      case 'i':
+        ++cmdline_i;
+        break;
       case 'd':
         ++cmdline_d;
         SG_DebugFlag = 1;
@@ -172,7 +178,9 @@ void main_ParseCmdLine(int argc, char **argv) {
       case kOptionVersion:
         std::printf("Sonaxis (ver. %s)\n", main_SonaxisVersion);
         std::exit(0);
-      case kOptionGroup: ++cmdline_group; break;
+      case kOptionGroup:
+        ++cmdline_group;
+        break;
       case kOptionJoin:
         if (!parseJoinAddress(optarg, &cmdline_join_ip, &cmdline_join_port)) {
           std::fprintf(stderr, "Invalid address for `--join': %s\n", optarg);

@@ -81,9 +81,10 @@ int consoleWriteDefaultSchedule() {
   return 0;
 }
 
-// -w: the audio writer renders, in the format the file name's extension names, on its own thread; this thread shows progress and waits until
-// the writer has closed its file. 0 when the file was written (completely or until stopped),
-// 1 when it could not be created or written, or when it is the schedule file itself.
+// -w: the audio writer renders, in the format the file name's extension names, on its own thread;
+// this thread shows progress and waits until the writer has closed its file. 0 when the file was
+// written (completely or until stopped), 1 when it could not be created or written, or when it is
+// the schedule file itself.
 int consoleWriteFile() {
   // Writing over the schedule would destroy it, and the next start would import the audio
   // file as a plain-text schedule.

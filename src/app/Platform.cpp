@@ -32,7 +32,8 @@ void main_InstallInterruptHandler() {
   // Ctrl-C, kill's default and a closed terminal all ask for the same orderly end, so that a
   // file being written is completed and closed.
   for (int number : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(number, &ignore, &previous);
@@ -62,10 +63,10 @@ int spawnEditor(const char *command, const char *path, std::string &why) {
   std::vector<gchar *> argv(words, words + count);
   argv.push_back(const_cast<gchar *>(path));
   argv.push_back(nullptr);
-  const gboolean started = g_spawn_async(
-      nullptr, argv.data(), nullptr,
-      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL), nullptr,
-      nullptr, nullptr, &error);
+  const gboolean started =
+      g_spawn_async(nullptr, argv.data(), nullptr,
+                    static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL),
+                    nullptr, nullptr, nullptr, &error);
   if (!started) {
     why = error ? error->message : "the editor could not be started";
     g_clear_error(&error);

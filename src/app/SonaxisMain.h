@@ -39,10 +39,10 @@ extern uint16_t cmdline_join_port;
 extern int cmdline_preset_given;
 extern std::string cmdline_preset;
 
-extern int sonaxis_pauseflag;     // transport: -1 paused or stopped, 0 playing
+extern int sonaxis_pauseflag;         // transport: -1 paused or stopped, 0 playing
 extern unsigned int GUIUpdateHandle;  // id of the periodic window-update timer, 0 when none
 
-extern int main_ScheduleLoadResult;  // what loading the schedule at start-up gave: 0 loaded
+extern int main_ScheduleLoadResult;          // what loading the schedule at start-up gave: 0 loaded
 extern std::atomic<int> main_InterruptFlag;  // set by Ctrl-C, TERM or HUP; the action then ends
 
 // ---- Start-up and command line ------------------------------------------------------------

@@ -328,4 +328,3 @@ void main_RadozedOru_JoinFriend(void);
 // The address dialog: sends an invitation to the dotted IPv4 address and port (1 to 65535)
 // typed; refuses anything else and asks again. 1 when sent, 0 when cancelled.
 int main_AskUserForIP_Port(const char *title, const char *prompt, const char *address, int port);
-

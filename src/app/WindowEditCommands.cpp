@@ -1,9 +1,9 @@
 // The window's edit commands around the graph's editing operations: an undo snapshot before
 // each, and for some one number asked with the number dialog. Each such command remembers the
 // last number entered for it, also one it then refuses, so its dialog starts from there.
+#include "app/SonaxisWindow.h"
 #include "engine/BinauralBeat.h"
 #include "graph/ScheduleGUI.h"
-#include "app/SonaxisWindow.h"
 
 namespace {
 
@@ -93,8 +93,8 @@ void main_TruncateSchedule(void) {
 }
 
 void main_SelectNeighbor(void) {
-  if (!ask("Select Next Datapoints", "Deselect currently selected? (1=yes, 0=no):",
-           &neighborDeselect))
+  if (!ask("Select Next Datapoints",
+           "Deselect currently selected? (1=yes, 0=no):", &neighborDeselect))
     return;
   snapshot();
   SG_SelectNeighboringDataPoints(1, neighborDeselect == 1 ? 1 : 0);
@@ -107,16 +107,16 @@ void main_SelectInterval(void) {
 }
 
 void main_AddRandomToDataPoints_time(GtkWidget *graph) {
-  if (!ask("Add Randomness to Durations", "+/- range of seconds to add to selected points:",
-           &randomTime))
+  if (!ask("Add Randomness to Durations",
+           "+/- range of seconds to add to selected points:", &randomTime))
     return;
   SG_BackupDataPoints(graph);
   SG_AddRandomToDataPoints(graph, randomTime, 1, 0);
 }
 
 void main_AddRandomToDataPoints_Y(GtkWidget *graph) {
-  if (!ask("Add Randomness to Y", "+/- range of random number to add to selected points:",
-           &randomY))
+  if (!ask("Add Randomness to Y",
+           "+/- range of random number to add to selected points:", &randomY))
     return;
   SG_BackupDataPoints(graph);
   SG_AddRandomToDataPoints(graph, randomY, 0, 1);

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/SonaxisMain.h"
+#include "app/SonaxisWindow.h"
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
-#include "app/SonaxisWindow.h"
 
 int main_AudioWriteFile_formatChoice = -1;
 
@@ -215,8 +215,8 @@ void main_on_export_audio_to_file_activate(void) {
   }
   std::string why;
   if (!mayWrite(final, why)) {
-    gchar *text = g_strdup_printf("The audio file %s cannot be written.\n%s", final.c_str(),
-                                  why.c_str());
+    gchar *text =
+        g_strdup_printf("The audio file %s cannot be written.\n%s", final.c_str(), why.c_str());
     main_MessageDialogBox(text, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK);
     g_free(text);
     return;

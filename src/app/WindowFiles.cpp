@@ -6,9 +6,9 @@
 #include <string>
 
 #include "app/SonaxisMain.h"
+#include "app/SonaxisWindow.h"
 #include "files/SonaxisFiles.h"
 #include "graph/ScheduleGUI.h"
-#include "app/SonaxisWindow.h"
 
 namespace {
 
@@ -147,8 +147,7 @@ int main_SaveScheduleFile(const char *filename) {
 void main_OnUserSaveAsFile(void) {
   for (;;) {
     if (main_AskForSaveAsFilename(main_sPathTemp) != 0) return;
-    if (main_sPathTemp.empty() || main_TestPathOrFileExistence(main_sPathTemp.c_str()) != 0)
-      break;
+    if (main_sPathTemp.empty() || main_TestPathOrFileExistence(main_sPathTemp.c_str()) != 0) break;
     if (main_MessageDialogBox("That file exists. Are you sure you want to overwrite it?",
                               GTK_MESSAGE_WARNING, GTK_BUTTONS_YES_NO) == 1)
       break;
@@ -188,9 +187,9 @@ void main_OnDragDataReceived(GtkWidget *, GdkDragContext *, gint, gint, GtkSelec
                              guint info, guint time, gpointer) {
   const guchar *bytes = data ? gtk_selection_data_get_data(data) : nullptr;
   const gint length = data ? gtk_selection_data_get_length(data) : -1;
-  const std::string text =
-      bytes && length > 0 ? std::string(reinterpret_cast<const char *>(bytes), size_t(length))
-                          : std::string();
+  const std::string text = bytes && length > 0
+                               ? std::string(reinterpret_cast<const char *>(bytes), size_t(length))
+                               : std::string();
   MAIN_DBG("Got some dragged data:");
   MAIN_DBG("info:", info);
   MAIN_DBG("time:", time);

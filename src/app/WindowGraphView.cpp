@@ -4,11 +4,11 @@
 #include <gdk/gdkkeysyms.h>
 
 #include "app/SonaxisMain.h"
+#include "app/SonaxisWindow.h"
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
 #include "files/SonaxisFiles.h"
 #include "graph/ScheduleGUI.h"
-#include "app/SonaxisWindow.h"
 
 GdkPixmap *main_pixmap_Graph = nullptr;
 int main_KeyDown = 0;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/SonaxisMain.h"
-#include "net/RadozedOru.h"
 #include "app/SonaxisWindow.h"
+#include "net/RadozedOru.h"
 
 namespace {
 
@@ -65,8 +65,7 @@ void main_RadozedOru_JoinFriend(void) {
                          SN_DEFAULT_PORT);
 }
 
-int main_AskUserForIP_Port(const char *title, const char *prompt, const char *address,
-                           int port) {
+int main_AskUserForIP_Port(const char *title, const char *prompt, const char *address, int port) {
   GtkWidget *dialog = gtk_dialog_new_with_buttons(
       title, main_window ? GTK_WINDOW(main_window) : nullptr,
       static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_STOCK_OK,
@@ -92,9 +91,10 @@ int main_AskUserForIP_Port(const char *title, const char *prompt, const char *ad
     in_addr ip{};
     int chosenPort = 0;
     if (!readAddress(gtk_entry_get_text(GTK_ENTRY(addressEntry)), ip)) {
-      main_MessageDialogBox("That is not an IPv4 address: write it as four numbers from 0 to 255 "
-                            "with dots between them, such as 192.168.1.20.",
-                            GTK_MESSAGE_ERROR, GTK_BUTTONS_OK);
+      main_MessageDialogBox(
+          "That is not an IPv4 address: write it as four numbers from 0 to 255 "
+          "with dots between them, such as 192.168.1.20.",
+          GTK_MESSAGE_ERROR, GTK_BUTTONS_OK);
       continue;
     }
     if (!readPort(gtk_entry_get_text(GTK_ENTRY(portEntry)), chosenPort)) {

@@ -5,9 +5,9 @@
 #include <gdk/gdkkeysyms.h>
 
 #include "app/SonaxisMain.h"
+#include "app/SonaxisWindow.h"
 #include "engine/BinauralBeat.h"
 #include "files/SonaxisFiles.h"
-#include "app/SonaxisWindow.h"
 
 namespace {
 

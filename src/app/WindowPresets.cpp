@@ -1,8 +1,8 @@
 // The Presets menu: the ready schedules of the shelf, opened as a file is opened, but never
 // becoming the window's current file.
 #include "app/SonaxisMain.h"
-#include "files/SonaxisFiles.h"
 #include "app/SonaxisWindow.h"
+#include "files/SonaxisFiles.h"
 
 namespace {
 
@@ -28,8 +28,7 @@ void main_BuildPresetsMenu(GtkWidget *menubar) {
   for (const main_Preset &p : presets) {
     // A plain label: a title's underscores are shown, not taken as mnemonics.
     GtkWidget *item = gtk_menu_item_new_with_label(p.title.c_str());
-    g_signal_connect_data(item, "activate", G_CALLBACK(onPresetActivated),
-                          g_strdup(p.path.c_str()),
+    g_signal_connect_data(item, "activate", G_CALLBACK(onPresetActivated), g_strdup(p.path.c_str()),
                           reinterpret_cast<GClosureNotify>(reinterpret_cast<void (*)()>(g_free)),
                           GConnectFlags(0));
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);

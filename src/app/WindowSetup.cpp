@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "app/SonaxisMain.h"
+#include "app/SonaxisWindow.h"
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
 #include "graph/ScheduleGUI.h"
-#include "app/SonaxisWindow.h"
 
 #ifndef SONAXIS_DATA_DIR
 #define SONAXIS_DATA_DIR "/usr/local/share/sonaxis2"

@@ -1,18 +1,18 @@
 // The window's side of playback: play/pause, stop, forward, rewind and the progress-bar seek;
 // the progress, run-time and status texts; the loop entry; volume, balance and swap; and the
 // 128-ms timer that carries graph edits to the engine and refreshes what moves.
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
 #include "app/SonaxisMain.h"
+#include "app/SonaxisWindow.h"
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
 #include "files/SonaxisFiles.h"
 #include "graph/ScheduleGUI.h"
 #include "net/RadozedOru.h"
-#include "app/SonaxisWindow.h"
 
 float main_OverallVolume = 1.0f;
 float main_OverallBalance = 0.0f;

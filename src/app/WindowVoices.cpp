@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "app/SonaxisMain.h"
+#include "app/SonaxisWindow.h"
 #include "engine/BinauralBeat.h"
 #include "graph/ScheduleGUI.h"
-#include "app/SonaxisWindow.h"
 
 namespace {
 
@@ -146,8 +146,8 @@ void main_UpdateGUI_Voices(GtkWidget *container) {
   SG_CountAllData(&voices, &voicesWithSelected, &points, &selectedPoints);
   if (SG_DebugFlag) MAIN_DBG("Updating Voice View");
   char header[160];
-  std::snprintf(header, sizeof header, "View/Mute/Type/Description/Counts (%d,%d) (%d/%d)",
-                points, selectedPoints, voicesWithSelected, voices);
+  std::snprintf(header, sizeof header, "View/Mute/Type/Description/Counts (%d,%d) (%d/%d)", points,
+                selectedPoints, voicesWithSelected, voices);
   GtkWidget *label = gtk_label_new(header);
   // Rows and header start at the left edge, where the scrolled panel shows them first.
   gtk_misc_set_alignment(GTK_MISC(label), 0, 0.5);
@@ -227,8 +227,7 @@ int main_VoicePropertiesDialog(GtkWidget *graph, SG_Voice *voice) {
   gtk_box_pack_start(GTK_BOX(content), entry, FALSE, FALSE, 2);
   // A type code the selector does not list leaves it empty rather than naming a wrong type.
   const int shownType = voice ? voice->type : 0;
-  gtk_combo_box_set_active(GTK_COMBO_BOX(typeSelector),
-                           knownType(shownType) ? shownType : -1);
+  gtk_combo_box_set_active(GTK_COMBO_BOX(typeSelector), knownType(shownType) ? shownType : -1);
   if (voice && voice->description) gtk_entry_set_text(GTK_ENTRY(entry), voice->description);
   gtk_widget_show_all(dialog);
 

@@ -6,17 +6,15 @@
 #include <libintl.h>
 
 #include "app/SonaxisMain.h"
+#include "app/SonaxisWindow.h"
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
 #include "files/SonaxisFiles.h"
 #include "net/RadozedOru.h"
-#include "app/SonaxisWindow.h"
 
 namespace {
 
-bool consoleOptionGiven() {
-  return cmdline_p + cmdline_i + cmdline_o + cmdline_w + cmdline_s > 0;
-}
+bool consoleOptionGiven() { return cmdline_p + cmdline_i + cmdline_o + cmdline_w + cmdline_s > 0; }
 
 // --group / --join: the network service runs while -p plays (and only then: the other console
 // actions render no playback to keep in step); --join invites one member once it runs.
@@ -41,9 +39,10 @@ int runWindow(int argc, char **argv) {
   gdk_threads_init();
   gtk_set_locale();
   if (!gtk_init_check(&argc, &argv)) {
-    std::fputs("sonaxis2: cannot open the display; the window needs an X display "
-               "(console options -w, -o, -p and -s need none).\n",
-               stderr);
+    std::fputs(
+        "sonaxis2: cannot open the display; the window needs an X display "
+        "(console options -w, -o, -p and -s need none).\n",
+        stderr);
     main_Cleanup();
     return 1;
   }

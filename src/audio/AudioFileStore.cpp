@@ -13,8 +13,8 @@
 
 #include <glib.h>
 
-#include "base/SonaxisBase.h"
 #include "audio/SonaxisAudio.h"
+#include "base/SonaxisBase.h"
 #include "engine/BinauralBeat.h"
 
 // Built, searched and freed on the main thread only; the generator reaches the frames through
@@ -46,8 +46,7 @@ sf_count_t readStereo(SNDFILE *file, int32_t *frames, sf_count_t count) {
     done += got;
   }
   if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) {
-    for (sf_count_t i = 0; i < done; ++i)
-      frames[i] = packFrame(samples[2 * i], samples[2 * i + 1]);
+    for (sf_count_t i = 0; i < done; ++i) frames[i] = packFrame(samples[2 * i], samples[2 * i + 1]);
   }
   return done;
 }

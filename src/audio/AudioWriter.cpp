@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -140,8 +140,8 @@ std::vector<main_AudioFormat> buildFormats() {
     const std::string name = info.name ? info.name : "";
     std::string extension = info.extension ? info.extension : "";
     for (char &c : extension) c = char(g_ascii_tolower(c));
-    main_AudioFormat format{major, SF_FORMAT_PCM_16, name,
-                            name.substr(0, name.find(' ')), {extension}, false};
+    main_AudioFormat format{
+        major, SF_FORMAT_PCM_16, name, name.substr(0, name.find(' ')), {extension}, false};
     for (const FormatOverride &o : formatOverrides()) {
       if (o.major != major) continue;
       format.subtype = o.subtype;

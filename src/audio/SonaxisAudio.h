@@ -107,7 +107,7 @@ struct main_AudioDataRecord {
 };
 
 extern std::vector<main_AudioDataRecord> main_AudioData;  // files read so far, in first use
-extern int main_AudioDataCount;                          // number of records in the store
+extern int main_AudioDataCount;                           // number of records in the store
 
 // Gives a voice a file's frames, reading the file on first use of its path; a relative name is
 // looked for beside the current schedule file, then in the working directory. On failure the

@@ -17,8 +17,7 @@
 namespace {
 
 // ALSA's messages, printed only when debug lines are on.
-void alsaMessage(const char *file, int line, const char *function, int err, const char *fmt,
-                 ...) {
+void alsaMessage(const char *file, int line, const char *function, int err, const char *fmt, ...) {
   if (cmdline_d <= 0) return;
   std::fprintf(stderr, "ALSA lib %s:%d:(%s) ", file, line, function);
   va_list args;

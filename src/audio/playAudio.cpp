@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/SonaxisBase.h"
 #include "audio/SonaxisAudio.h"
+#include "base/SonaxisBase.h"
 #include "engine/BinauralBeat.h"
 
 // Written by the main thread (open, close); read by the callback, which renders only while it
@@ -87,8 +87,8 @@ int playAudio_SoundCleanup() {
 }
 
 int playAudio_SoundCallback(const void *input, void *output, unsigned long frames,
-                            const PaStreamCallbackTimeInfo *time,
-                            PaStreamCallbackFlags status, void *userData) {
+                            const PaStreamCallbackTimeInfo *time, PaStreamCallbackFlags status,
+                            void *userData) {
   (void)input;
   (void)time;
   (void)status;

@@ -1,7 +1,7 @@
 // The application shell's opening of the sound output: the result text goes to the window's
 // status bar, or in console mode to the debug log.
-#include "base/SonaxisBase.h"
 #include "audio/SonaxisAudio.h"
+#include "base/SonaxisBase.h"
 #include "engine/BinauralBeat.h"
 
 int main_playAudio_SoundInit() {

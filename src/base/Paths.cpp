@@ -55,7 +55,8 @@ void main_SetupPathsAndFiles(int setDefaultFile) {
   MAIN_DBG(main_sPathExecutable.c_str());
   MAIN_DBG("This is the current working directory:");
   MAIN_DBG(main_sPathCurrentWorking.c_str());
-  if (setDefaultFile == 1) main_sCurrentSonaxisFilenameAndPath = main_sPathSonaxis + "/schedule.sonaxis";
+  if (setDefaultFile == 1)
+    main_sCurrentSonaxisFilenameAndPath = main_sPathSonaxis + "/schedule.sonaxis";
   MAIN_DBG("Accessing schedule file: ");
   MAIN_DBG(main_sCurrentSonaxisFilenameAndPath.c_str());
 }

@@ -11,7 +11,7 @@
 // ---- Constants ----------------------------------------------------------------------------
 
 constexpr const char *main_SonaxisVersion = "0.1.20080229b9";  // shown by -h
-constexpr int main_sTmpSize = 520;                              // bytes of main_sTmp
+constexpr int main_sTmpSize = 520;                             // bytes of main_sTmp
 
 // ---- Globals ------------------------------------------------------------------------------
 // Main thread only: set during start-up, read afterwards.

@@ -302,10 +302,14 @@ int widestSineLanes() {
 SineRun sineRunFor(int lanes) {
 #if SONAXIS_VECTOR_SINE
   switch (lanes) {
-    case 8: return sinesAvx512;
-    case 4: return sinesAvx2;
-    case 2: return sinesSse2;
-    default: break;
+    case 8:
+      return sinesAvx512;
+    case 4:
+      return sinesAvx2;
+    case 2:
+      return sinesSse2;
+    default:
+      break;
   }
 #endif
   (void)lanes;
@@ -503,8 +507,7 @@ struct Sines {
 // contributions lie left, right, left, right, as the mix does.
 template <bool kNoise>
 void renderToneVector(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(int),
-                      BB_VoiceRecord *noise, int ni, uint32_t &mcgn, uint32_t &srgn,
-                      Sines sines) {
+                      BB_VoiceRecord *noise, int ni, uint32_t &mcgn, uint32_t &srgn, Sines sines) {
   double *phases = phasesOf(m, vi);
   double values[2 * kRun];
   int32_t noiseValues[2 * kRun];
@@ -916,8 +919,7 @@ inline bool nearInteger(double x) {  // NaN is not near
 enum Check { kNone, kEvery, kSined };
 
 template <Check kCheck, bool kSwap>
-void convertFrames(int16_t *out, Mix &m, const BlockState &b, int run, double gainL,
-                   double gainR) {
+void convertFrames(int16_t *out, Mix &m, const BlockState &b, int run, double gainL, double gainR) {
 #if defined(__SSE2__)
   // Both channels of a frame at once, without branches but the rare one: this loop runs for
   // every frame.
@@ -977,8 +979,7 @@ void writeFrames(int16_t *out, Mix &m, const BlockState &b, int run, double gain
 // paused); with `update` the first frame is an update frame. `completed` tells whether that
 // frame ended the last pass; with `stopAtEnd` the run then ends there. Returns the frames
 // rendered.
-int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd, bool &completed,
-                 Sines sines) {
+int renderVoices(int16_t *out, int run, bool update, bool stopAtEnd, bool &completed, Sines sines) {
   BlockState b{BB_Voice, BB_VoiceCount, BB_UserFunc, 0};
   BB_InCriticalLoopFlag.store(1, kRelaxed);
 
@@ -1121,9 +1122,7 @@ uint32_t BB_Rand() {
   return r;
 }
 
-double BB_Rand_pm() {
-  return static_cast<int32_t>(BB_Rand()) * (-1.0 / 2147483648.0);
-}
+double BB_Rand_pm() { return static_cast<int32_t>(BB_Rand()) * (-1.0 / 2147483648.0); }
 
 void BB_SeedRand(unsigned int mcgnSeed, unsigned int srgnSeed) {
   if (srgnSeed == UINT_MAX) srgnSeed = mcgnSeed + 1;

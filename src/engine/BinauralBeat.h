@@ -36,9 +36,9 @@ constexpr int BB_VOICETYPE_COUNT = 7;         // types are 0 to BB_VOICETYPE_COU
 // One stretch of a voice: its duration and the values at its start; *_end are the next entry's
 // start values (the first entry's for the last entry), *_spread are end minus start.
 struct BB_EntryRecord {
-  double duration;       // seconds
-  uint32_t start_sample; // frame at which the entry begins
-  uint32_t end_sample;   // running sum of durations up to and including this one, in frames
+  double duration;        // seconds
+  uint32_t start_sample;  // frame at which the entry begins
+  uint32_t end_sample;    // running sum of durations up to and including this one, in frames
   double volume_left, volume_left_end, volume_left_spread;
   double volume_right, volume_right_end, volume_right_spread;
   double basefreq, basefreq_end, basefreq_spread;
@@ -89,26 +89,26 @@ struct BB_VoiceRecord {
 // so they are atomic; the generator reads the settings once per 16-frame update.
 // BB_DebugFlag and BB_UserFunc are set before the generator starts.
 
-extern BB_VoiceRecord *BB_Voice;       // the voices (main thread, under BB_VoiceMutex)
-extern int BB_VoiceCount;              // number of voices (main thread, under BB_VoiceMutex)
+extern BB_VoiceRecord *BB_Voice;              // the voices (main thread, under BB_VoiceMutex)
+extern int BB_VoiceCount;                     // number of voices (main thread, under BB_VoiceMutex)
 extern std::atomic<double> BB_TotalDuration;  // schedule length in seconds: the longest voice
 extern std::atomic<uint32_t> BB_CurrentSampleCount;        // position in this pass, frames
 extern std::atomic<uint32_t> BB_CurrentSampleCountLooped;  // frames of completed passes
-extern std::atomic<int> BB_InfoFlag;   // BB_COMPLETED | BB_NEWLOOP | BB_NEWENTRY
-extern std::atomic<int> BB_Loops;      // passes to play; 0 is endless
-extern std::atomic<int> BB_LoopCount;  // passes still to play, counting down
-extern std::atomic<double> BB_VolumeOverall_left;   // master gain of the left mix
-extern std::atomic<double> BB_VolumeOverall_right;  // master gain of the right mix
-extern std::atomic<int> BB_StereoSwap;              // non-zero exchanges the channels
-extern std::atomic<int> BB_PauseFlag;               // 1: render silence, leave voices alone
-extern std::atomic<int> BB_InCriticalLoopFlag;      // 1 while the generator works on voices
-extern std::atomic<int> BB_ManualFreqOffsetControl; // non-zero: beat from manual_beatfreq_half
-extern std::atomic<int> BB_WriteStopFlag;           // stops a stream or file writer; left set
-extern std::atomic<uint32_t> BB_FileByteCount;      // data bytes for the WAV header
-extern int BB_DebugFlag;                            // the engine's debug log switch
+extern std::atomic<int> BB_InfoFlag;                 // BB_COMPLETED | BB_NEWLOOP | BB_NEWENTRY
+extern std::atomic<int> BB_Loops;                    // passes to play; 0 is endless
+extern std::atomic<int> BB_LoopCount;                // passes still to play, counting down
+extern std::atomic<double> BB_VolumeOverall_left;    // master gain of the left mix
+extern std::atomic<double> BB_VolumeOverall_right;   // master gain of the right mix
+extern std::atomic<int> BB_StereoSwap;               // non-zero exchanges the channels
+extern std::atomic<int> BB_PauseFlag;                // 1: render silence, leave voices alone
+extern std::atomic<int> BB_InCriticalLoopFlag;       // 1 while the generator works on voices
+extern std::atomic<int> BB_ManualFreqOffsetControl;  // non-zero: beat from manual_beatfreq_half
+extern std::atomic<int> BB_WriteStopFlag;            // stops a stream or file writer; left set
+extern std::atomic<uint32_t> BB_FileByteCount;       // data bytes for the WAV header
+extern int BB_DebugFlag;                             // the engine's debug log switch
 extern void (*BB_UserSleep)(unsigned long microseconds);  // start-up's sleep (main_Sleep)
-extern void (*BB_UserFunc)(int voice);              // optional hook at a binaural voice's half beat
-extern std::atomic<uint32_t> BB_mcgn;               // random generator state
+extern void (*BB_UserFunc)(int voice);  // optional hook at a binaural voice's half beat
+extern std::atomic<uint32_t> BB_mcgn;   // random generator state
 extern std::atomic<uint32_t> BB_srgn;
 extern std::mutex BB_VoiceMutex;  // exclusion between the generator and voice replacement
 

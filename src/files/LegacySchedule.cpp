@@ -4,8 +4,8 @@
 #include "files/SonaxisFiles.h"
 
 #include "base/SonaxisBase.h"
-#include "loader/SonaxisLoader.h"
 #include "graph/ScheduleGUI.h"
+#include "loader/SonaxisLoader.h"
 
 #include <glib.h>
 
@@ -81,8 +81,7 @@ class StepBuilder {
     // A negative length would run the voice backwards in time; it counts as an empty step.
     const float duration = pending_[2] > 0.0f ? pending_[2] : 0.0f;
     const float beat = finiteOrZero(std::fabs(pending_[0] - pending_[1]));
-    SG_DataPoint *point =
-        SG_AddNewDataPointToEnd(last_, nullptr, duration, beat, 0.0, 0.0, 0.0, 0);
+    SG_DataPoint *point = SG_AddNewDataPointToEnd(last_, nullptr, duration, beat, 0.0, 0.0, 0.0, 0);
     if (point == nullptr) return false;
     if (first_ == nullptr) first_ = point;
     last_ = point;

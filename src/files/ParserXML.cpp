@@ -44,8 +44,7 @@ void endElement(GMarkupParseContext *, const gchar *elementName, gpointer, GErro
   ParserXML_CurrentElement[0] = '\0';
 }
 
-void textHandler(GMarkupParseContext *, const gchar *text, gsize textLength, gpointer,
-                 GError **) {
+void textHandler(GMarkupParseContext *, const gchar *text, gsize textLength, gpointer, GError **) {
   if (ParserXML_AbortFlag != 0) return;
   if (text == nullptr) {
     fprintf(stderr, "ParserXML: #Error# %s\n", "ParserXML_text_handler: text == NULL!");
@@ -72,8 +71,8 @@ void ParserXML_passthrough_handler(GMarkupParseContext *, const gchar *, gsize, 
 
 void ParserXML_error_handler(GMarkupParseContext *, GError *, gpointer) {}
 
-const GMarkupParser parser = {startElement, endElement, textHandler,
-                              ParserXML_passthrough_handler, ParserXML_error_handler};
+const GMarkupParser parser = {startElement, endElement, textHandler, ParserXML_passthrough_handler,
+                              ParserXML_error_handler};
 
 void beginParse() {
   ParserXML_AbortFlag = 0;

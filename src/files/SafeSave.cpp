@@ -62,9 +62,7 @@ struct Target {
 // Why the last save failed, for the user; empty after a save that worked.
 std::string lastError;
 
-std::string detail(const std::string &path, int error) {
-  return path + ": " + g_strerror(error);
-}
+std::string detail(const std::string &path, int error) { return path + ": " + g_strerror(error); }
 
 // Remembers why the save failed and returns the text for the error line.
 const char *failed(const std::string &text) {
@@ -247,8 +245,7 @@ int SafeSave_WriteFile(const char *filename, const std::string &text) {
     // A device, a pipe, a socket or a directory: writing to it would feed the schedule to
     // the device or block on the pipe, renaming over it would take it away from the system.
     MAIN_ERR("Failed to open file for writing!");
-    MAIN_ERR("Not a regular file, left as it is:",
-             failed(target.path + ": not a regular file"));
+    MAIN_ERR("Not a regular file, left as it is:", failed(target.path + ": not a regular file"));
     return 1;
   }
   if (target.exists && !writable(target.path, target.st, W_OK))
@@ -256,8 +253,7 @@ int SafeSave_WriteFile(const char *filename, const std::string &text) {
 
   const std::string dir = directoryOf(target.path);
   struct stat dirStat;
-  const bool dirWritable =
-      stat(dir.c_str(), &dirStat) == 0 && writable(dir, dirStat, W_OK | X_OK);
+  const bool dirWritable = stat(dir.c_str(), &dirStat) == 0 && writable(dir, dirStat, W_OK | X_OK);
   if (!target.exists) {
     if (!dirWritable) return cannotOpen(target.path, errno);
   } else if (target.st.st_nlink != 1 || !dirWritable) {

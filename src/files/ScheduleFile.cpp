@@ -5,9 +5,9 @@
 #include "files/SafeSave.h"
 
 #include "base/SonaxisBase.h"
-#include "loader/SonaxisLoader.h"
 #include "engine/BinauralBeat.h"
 #include "graph/ScheduleGUI.h"
+#include "loader/SonaxisLoader.h"
 #include "net/RadozedOru.h"
 
 #include <glib.h>
@@ -77,7 +77,7 @@ struct RealField {
   double SG_DataPoint::*member;
 };
 constexpr RealField kRealFields[] = {
-    {"duration", &SG_DataPoint::duration},       {"volume_left", &SG_DataPoint::volume_left},
+    {"duration", &SG_DataPoint::duration},         {"volume_left", &SG_DataPoint::volume_left},
     {"volume_right", &SG_DataPoint::volume_right}, {"beatfreq", &SG_DataPoint::beatfreq},
     {"basefreq", &SG_DataPoint::basefreq},
 };
@@ -293,8 +293,7 @@ void readElementText(const char *element, const char *value) {
 void applyLoad(const Header &h, const char *filename, bool markup) {
   if (h.unknownTypes > 0) {
     const std::string what = "Unknown voice type " + std::to_string(h.firstUnknownType) + " in " +
-                             std::to_string(h.unknownTypes) +
-                             " voice(s), played as binaural beat:";
+                             std::to_string(h.unknownTypes) + " voice(s), played as binaural beat:";
     MAIN_ERR(what.c_str(), filename);
   }
   SG_StringAllocateAndCopy(&main_Info_Title, h.title.c_str());

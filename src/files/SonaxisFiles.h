@@ -23,16 +23,16 @@ typedef void (*ParserXML_UserHandler)(const char *element, const char *attribute
 // All of this module's state belongs to the thread that reads or writes a schedule file (the
 // window's main thread, or the console start-up); one parse runs at a time.
 
-extern ParserXML_UserHandler UserParserXMLHandler;  // where the markup reader delivers
+extern ParserXML_UserHandler UserParserXMLHandler;             // where the markup reader delivers
 extern char ParserXML_CurrentElement[PARSERXML_ELEMENT_SIZE];  // name of the open element
 extern int ParserXML_AbortFlag;  // a handler sets it non-zero to stop delivery for this parse
 
-extern char *main_Info_Title;        // title of the loaded schedule (never null after reset)
-extern char *main_Info_Description;  // description of the loaded schedule
-extern char *main_Info_Author;       // author of the loaded schedule
-extern int main_Sonaxis2File;        // non-zero once a read met the format-version element
-extern int main_ParserXML_VoiceCount;  // voices counted in the file being read
-extern int main_ParserXML_EntryCount;  // entries counted in the file being read
+extern char *main_Info_Title;              // title of the loaded schedule (never null after reset)
+extern char *main_Info_Description;        // description of the loaded schedule
+extern char *main_Info_Author;             // author of the loaded schedule
+extern int main_Sonaxis2File;              // non-zero once a read met the format-version element
+extern int main_ParserXML_VoiceCount;      // voices counted in the file being read
+extern int main_ParserXML_EntryCount;      // entries counted in the file being read
 extern const char main_DefaultSchedule[];  // the built-in default schedule file text
 // Tells the user, in one line, that a file was imported as an old plain-text schedule: in the
 // window's status bar, on standard error in console mode (tests install their own).

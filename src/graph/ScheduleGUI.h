@@ -30,64 +30,64 @@ struct SG_DataPoint;
 
 // One voice of the schedule, linked into the list headed by SG_FirstVoice.
 struct SG_Voice {
-  int ID;                       // voice number; never renumbered after deletions
-  int type;  // engine voice type: 0 binaural beat, 1 pink noise, 2 audio file, 3 isochronic
-             // tone, 4 monaural beat, 5 white noise, 6 brown noise
-  int state;                    // 1 when this is the selected voice
-  int hide;                     // 1: not drawn, not found by the pointer (still sounds)
-  int mute;                     // 1: silent in the engine
-  char *description;            // owned text; the audio file's path for an audio-file voice
-  SG_DataPoint *FirstDataPoint; // first point of the voice
-  SG_Voice *NextVoice;          // list links, NULL at the ends
+  int ID;     // voice number; never renumbered after deletions
+  int type;   // engine voice type: 0 binaural beat, 1 pink noise, 2 audio file, 3 isochronic
+              // tone, 4 monaural beat, 5 white noise, 6 brown noise
+  int state;  // 1 when this is the selected voice
+  int hide;   // 1: not drawn, not found by the pointer (still sounds)
+  int mute;   // 1: silent in the engine
+  char *description;             // owned text; the audio file's path for an audio-file voice
+  SG_DataPoint *FirstDataPoint;  // first point of the voice
+  SG_Voice *NextVoice;           // list links, NULL at the ends
   SG_Voice *PrevVoice;
 };
 
 // One data point: the values at the moment it starts, gliding towards the next point.
 struct SG_DataPoint {
-  double x;             // horizontal pixel position (derived from durations)
-  double y;             // vertical pixel position in the current view (derived from values)
-  double duration;      // seconds to the next point; for the last point, to the voice's end
-  double volume_left;   // 0 to 1
-  double volume_right;  // 0 to 1
-  double basefreq;      // base (carrier) frequency, Hz
-  double beatfreq;      // beat frequency, Hz
-  int state;            // 1 when selected
+  double x;                     // horizontal pixel position (derived from durations)
+  double y;                     // vertical pixel position in the current view (derived from values)
+  double duration;              // seconds to the next point; for the last point, to the voice's end
+  double volume_left;           // 0 to 1
+  double volume_right;          // 0 to 1
+  double basefreq;              // base (carrier) frequency, Hz
+  double beatfreq;              // beat frequency, Hz
+  int state;                    // 1 when selected
   SG_DataPoint *NextDataPoint;  // list links, NULL at the ends
   SG_DataPoint *PrevDataPoint;
-  SG_Voice *parent;     // the owning voice (in a snapshot: only a grouping key)
+  SG_Voice *parent;  // the owning voice (in a snapshot: only a grouping key)
 };
 
 // A flat copy of the graph or of its selected points: the undo snapshot, the clipboard and the
 // file reader's staging area. Point records whose `parent` keys are equal and consecutive form
 // one voice, which takes the next `Voice` record in order.
 struct SG_BackupData {
-  int TotalVoiceCount;      // records in Voice
-  int TotalDataPointCount;  // records in DPdata; 0 or less means empty
-  int OrigWidth;            // graph width in pixels at capture time
-  int OrigHeight;           // graph height in pixels at capture time
-  double OrigTotalDuration; // schedule length in seconds at capture time
-  SG_Voice *Voice;          // voice records (each owns its description; links unused)
-  SG_DataPoint *DPdata;     // point records (links never followed)
+  int TotalVoiceCount;       // records in Voice
+  int TotalDataPointCount;   // records in DPdata; 0 or less means empty
+  int OrigWidth;             // graph width in pixels at capture time
+  int OrigHeight;            // graph height in pixels at capture time
+  double OrigTotalDuration;  // schedule length in seconds at capture time
+  SG_Voice *Voice;           // voice records (each owns its description; links unused)
+  SG_DataPoint *DPdata;      // point records (links never followed)
 };
 
 // ---- Globals ------------------------------------------------------------------------------
 // Main thread only; nothing here is locked.
 
-extern SG_Voice *SG_FirstVoice;          // head of the voice list; NULL is an empty schedule
-extern SG_DataPoint *SG_CurrentDataPoint;// the point grabbed by the last left-button press
-extern int SG_DataHasChanged;            // 1: the engine must be reloaded from the graph
-extern int SG_GraphHasChanged;           // 1: the voices panel must be rebuilt
-extern int SG_DebugFlag;                 // 1 prints the module's debug lines
-extern double SG_TotalScheduleDuration;  // length of the longest voice, seconds (>= 0.001)
+extern SG_Voice *SG_FirstVoice;             // head of the voice list; NULL is an empty schedule
+extern SG_DataPoint *SG_CurrentDataPoint;   // the point grabbed by the last left-button press
+extern int SG_DataHasChanged;               // 1: the engine must be reloaded from the graph
+extern int SG_GraphHasChanged;              // 1: the voices panel must be rebuilt
+extern int SG_DebugFlag;                    // 1 prints the module's debug lines
+extern double SG_TotalScheduleDuration;     // length of the longest voice, seconds (>= 0.001)
 extern double SG_MaxScheduleBeatfrequency;  // highest beat frequency of any point (>= 0.001)
 extern double SG_MaxScheduleBasefrequency;  // highest base frequency of any point (>= 0.001)
-extern int SG_GraphType;                 // the view shown, one of SG_GRAPHTYPE_* (starts at 3)
-extern GdkPixmap *SG_pixmap;             // off-screen image the graph is drawn into
-extern GdkGC *SG_gc;                     // graphics context for lines and rectangles
-extern PangoLayout *SG_layout;           // text layout for the grid labels
-extern SG_BackupData SG_UndoRedo;        // the one-level undo snapshot
-extern SG_BackupData SG_CopyPaste;       // the clipboard
-extern int SG_SelectionBox;              // 1 while a rubber-band selection is in progress
+extern int SG_GraphType;                    // the view shown, one of SG_GRAPHTYPE_* (starts at 3)
+extern GdkPixmap *SG_pixmap;                // off-screen image the graph is drawn into
+extern GdkGC *SG_gc;                        // graphics context for lines and rectangles
+extern PangoLayout *SG_layout;              // text layout for the grid labels
+extern SG_BackupData SG_UndoRedo;           // the one-level undo snapshot
+extern SG_BackupData SG_CopyPaste;          // the clipboard
+extern int SG_SelectionBox;                 // 1 while a rubber-band selection is in progress
 
 // ---- Model: voices and points ---------------------------------------------------------------
 

@@ -23,9 +23,10 @@ void SG_PasteDataPoints(GtkWidget *graph, SG_BackupData *buffer, int deselect) {
   if (deselect == 1) SG_DeselectDataPoints();
   const double W = graphWidth(graph);
   // A record's x times k is where, in today's graph, the moment it was copied from lies.
-  const double k = buffer->OrigWidth > 0 ? (W / buffer->OrigWidth) *
-                                               (buffer->OrigTotalDuration / SG_TotalScheduleDuration)
-                                         : 0.0;
+  const double k =
+      buffer->OrigWidth > 0
+          ? (W / buffer->OrigWidth) * (buffer->OrigTotalDuration / SG_TotalScheduleDuration)
+          : 0.0;
   SG_DEBUG("Paste context %", k);
 
   int voiceIndex = -1;

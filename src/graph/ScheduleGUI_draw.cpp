@@ -123,7 +123,7 @@ void SG_ConvertXToDuration_AllPoints(GtkWidget *graph) {
       // A point a rounding step left of its successor (or a last point on the right edge) would
       // come out a rounding step below 0: it lasts 0 s.
       p->duration = heldDuration(p->NextDataPoint ? (p->NextDataPoint->x - p->x) * s
-                                                   : SG_TotalScheduleDuration - p->x * s);
+                                                  : SG_TotalScheduleDuration - p->x * s);
     }
   }
 }
@@ -202,11 +202,20 @@ void SG_DrawGraph(GtkWidget *graph) {
 
   setColour(kGrid);
   switch (SG_GraphType) {
-    case SG_GRAPHTYPE_BEATFREQ: SG_DrawGrid(graph, SG_MaxScheduleBeatfrequency, " hz"); break;
-    case SG_GRAPHTYPE_BASEFREQ: SG_DrawGrid(graph, SG_MaxScheduleBasefrequency, " hz"); break;
-    case SG_GRAPHTYPE_VOLUME: SG_DrawGrid(graph, 1.0, " vol"); break;
-    case SG_GRAPHTYPE_BALANCE: SG_DrawGrid(graph, -1.0, " bal"); break;
-    default: break;
+    case SG_GRAPHTYPE_BEATFREQ:
+      SG_DrawGrid(graph, SG_MaxScheduleBeatfrequency, " hz");
+      break;
+    case SG_GRAPHTYPE_BASEFREQ:
+      SG_DrawGrid(graph, SG_MaxScheduleBasefrequency, " hz");
+      break;
+    case SG_GRAPHTYPE_VOLUME:
+      SG_DrawGrid(graph, 1.0, " vol");
+      break;
+    case SG_GRAPHTYPE_BALANCE:
+      SG_DrawGrid(graph, -1.0, " bal");
+      break;
+    default:
+      break;
   }
 
   SG_DrawCurrentPointInGraph(graph);
@@ -266,9 +275,15 @@ void SG_DrawGrid(GtkWidget *graph, double max, const char *unit) {
   if (!std::isfinite(p) || p <= 0) return;
   double step = 1;
   if (p < 12) {
-    while (p < 12) { p *= 2; step *= 2; }
+    while (p < 12) {
+      p *= 2;
+      step *= 2;
+    }
   } else {
-    while (p > 32) { p /= 2; step /= 2; }
+    while (p > 32) {
+      p /= 2;
+      step /= 2;
+    }
   }
   for (double y = h - p; px(y) >= 0; y -= p) {
     gdk_draw_line(SG_pixmap, SG_gc, 0, px(y), w, px(y));
@@ -281,9 +296,15 @@ void SG_DrawGrid(GtkWidget *graph, double max, const char *unit) {
   double q = 60.0 * w / SG_TotalScheduleDuration, t = 60;
   if (!std::isfinite(q) || q <= 0) return;
   if (q < 32) {
-    while (q < 32) { q *= 2; t *= 2; }
+    while (q < 32) {
+      q *= 2;
+      t *= 2;
+    }
   } else {
-    while (q > 64) { q /= 2; t /= 2; }
+    while (q > 64) {
+      q /= 2;
+      t /= 2;
+    }
   }
   double time = 0;
   for (double x = q; px(x) < w; x += q) {

@@ -61,12 +61,18 @@ void forSelectedVisible(F f) {
 constexpr int kValueFields = 5;
 inline double *valueField(SG_DataPoint *p, int field) {
   switch (field) {
-    case 0: return &p->duration;
-    case 1: return &p->volume_left;
-    case 2: return &p->volume_right;
-    case 3: return &p->basefreq;
-    case 4: return &p->beatfreq;
-    default: return nullptr;
+    case 0:
+      return &p->duration;
+    case 1:
+      return &p->volume_left;
+    case 2:
+      return &p->volume_right;
+    case 3:
+      return &p->basefreq;
+    case 4:
+      return &p->beatfreq;
+    default:
+      return nullptr;
   }
 }
 

@@ -346,9 +346,9 @@ void SG_DuplicateSelectedVoice() {
   SG_StringAllocateAndCopy(&copy->description, source->description);
   SG_DataPoint *last = nullptr;
   for (SG_DataPoint *p = source->FirstDataPoint; p; p = p->NextDataPoint) {
-    SG_DataPoint *added = SG_AddNewDataPointToEnd(last, copy, p->duration, p->beatfreq,
-                                                  p->volume_left, p->volume_right, p->basefreq,
-                                                  p->state);
+    SG_DataPoint *added =
+        SG_AddNewDataPointToEnd(last, copy, p->duration, p->beatfreq, p->volume_left,
+                                p->volume_right, p->basefreq, p->state);
     if (!added) break;
     last = added;
   }

@@ -224,8 +224,7 @@ void pressMiddle(GtkWidget *graph, GdkEventButton *event) {
       return;
     }
     SG_DataPoint *first = v->FirstDataPoint;
-    if (event->x + kHitRadius > W + first->x && near(event->y, first->y) &&
-        first->NextDataPoint) {
+    if (event->x + kHitRadius > W + first->x && near(event->y, first->y) && first->NextDataPoint) {
       SG_BackupDataPoints(graph);
       SG_DeleteDataPoint(first, 0);
       SG_ConvertDataToXY(graph);
@@ -291,8 +290,8 @@ void pressRight(GtkWidget *graph, GdkEventButton *event) {
 
 }  // namespace
 
-int (*SG_DataPointPropertiesDialogFunc)(GtkWidget *graph, SG_DataPoint *subject) =
-    SG_DataPointPropertiesDialog;
+int (*SG_DataPointPropertiesDialogFunc)(GtkWidget *graph,
+                                        SG_DataPoint *subject) = SG_DataPointPropertiesDialog;
 
 SG_DataPoint *SG_TestXYForDataPoint(double x, double y, int width) {
   for (SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
@@ -311,10 +310,17 @@ gboolean SG_button_press_event(GtkWidget *graph, GdkEventButton *event) {
   // A position that is not a number points at nothing (GDK never sends one; a forged event may).
   if (!SG_pixmap || !std::isfinite(event->x) || !std::isfinite(event->y)) return TRUE;
   switch (event->button) {
-    case 1: pressLeft(graph, event); break;
-    case 2: pressMiddle(graph, event); break;
-    case 3: pressRight(graph, event); break;
-    default: break;
+    case 1:
+      pressLeft(graph, event);
+      break;
+    case 2:
+      pressMiddle(graph, event);
+      break;
+    case 3:
+      pressRight(graph, event);
+      break;
+    default:
+      break;
   }
   return TRUE;
 }

@@ -159,9 +159,9 @@ void SG_RestoreDataPoints(GtkWidget *graph, int append) {
       last = nullptr;
       if (!voice) break;
     }
-    SG_DataPoint *point = SG_AddNewDataPointToEnd(last, voice, rec.duration, rec.beatfreq,
-                                                  rec.volume_left, rec.volume_right,
-                                                  rec.basefreq, rec.state);
+    SG_DataPoint *point =
+        SG_AddNewDataPointToEnd(last, voice, rec.duration, rec.beatfreq, rec.volume_left,
+                                rec.volume_right, rec.basefreq, rec.state);
     if (!point) {
       // Out of memory: stop here, and never leave a voice without points.
       if (!last) dropLastVoice(voice);

@@ -4,11 +4,11 @@
 #include <atomic>
 #include <cmath>
 
-#include "base/SonaxisBase.h"
-#include "loader/SonaxisLoader.h"
 #include "audio/SonaxisAudio.h"
+#include "base/SonaxisBase.h"
 #include "engine/BinauralBeat.h"
 #include "graph/ScheduleGUI.h"
+#include "loader/SonaxisLoader.h"
 #include "net/RadozedOru.h"
 
 namespace {

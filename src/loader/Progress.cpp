@@ -47,8 +47,8 @@ void main_FormatProgressString() {
                   remaining % 60, kSec, "(Loop: ", pass, loops);
   } else {
     const long long pass = 1 - static_cast<long long>(loopCount);
-    std::snprintf(main_sTmp, sizeof main_sTmp, "%s%d%s%d%s%s%lld/%s)", "Progress: ",
-                  elapsed / 60, kMin, elapsed % 60, kSec, "(Loop: ", pass, kInf);
+    std::snprintf(main_sTmp, sizeof main_sTmp, "%s%d%s%d%s%s%lld/%s)", "Progress: ", elapsed / 60,
+                  kMin, elapsed % 60, kSec, "(Loop: ", pass, kInf);
   }
 }
 
@@ -61,11 +61,11 @@ void main_UpdateGUI_ProjectedRuntime() {
                   kSec);
   } else if (loops != 0) {
     int all = truncToInt(BB_TotalDuration * loops);
-    std::snprintf(main_sTmp, sizeof main_sTmp, "%s%d%s%d%s(%d%s%d%sx %d)", prefix, all / 60,
-                  kMin, all % 60, kSec, one / 60, kMin, one % 60, kSec, loops);
+    std::snprintf(main_sTmp, sizeof main_sTmp, "%s%d%s%d%s(%d%s%d%sx %d)", prefix, all / 60, kMin,
+                  all % 60, kSec, one / 60, kMin, one % 60, kSec, loops);
   } else {
-    std::snprintf(main_sTmp, sizeof main_sTmp, "%sForever (%d%s%d%sx %s)", prefix, one / 60,
-                  kMin, one % 60, kSec, kInf);
+    std::snprintf(main_sTmp, sizeof main_sTmp, "%sForever (%d%s%d%sx %s)", prefix, one / 60, kMin,
+                  one % 60, kSec, kInf);
   }
   main_Window().ShowProjectedRuntime(main_sTmp);
 }

@@ -10,18 +10,18 @@
 
 // ---- Constants ----------------------------------------------------------------------------
 
-constexpr int SN_COMMBUFFER_SIZE = 36;     // bytes of one status packet on the wire
-constexpr int SN_DEFAULT_PORT = 7141;      // UDP port a member listens on when it is free
-constexpr int SN_RECV_WINDOW_SECONDS = 1;  // how long each turn listens before it sends
-constexpr unsigned SN_MAX_UNANSWERED = 6;  // turns a silent friend survives; dropped on the next
-constexpr int SN_STOP_WAITS = 3;           // half-second waits for the service before forcing
-constexpr int SN_MAX_FRIENDS = 64;         // records the friend list holds at most
+constexpr int SN_COMMBUFFER_SIZE = 36;        // bytes of one status packet on the wire
+constexpr int SN_DEFAULT_PORT = 7141;         // UDP port a member listens on when it is free
+constexpr int SN_RECV_WINDOW_SECONDS = 1;     // how long each turn listens before it sends
+constexpr unsigned SN_MAX_UNANSWERED = 6;     // turns a silent friend survives; dropped on the next
+constexpr int SN_STOP_WAITS = 3;              // half-second waits for the service before forcing
+constexpr int SN_MAX_FRIENDS = 64;            // records the friend list holds at most
 constexpr int SN_NEW_FRIENDS_PER_SECOND = 4;  // strangers taken on as friends per second at most
-constexpr int SN_INVITES_PER_SECOND = 2;   // invitations introductions may cause per second
+constexpr int SN_INVITES_PER_SECOND = 2;      // invitations introductions may cause per second
 constexpr uint16_t SN_MAX_SENIORITY = 65535;  // seniority in seconds saturates here, as sent
-constexpr int SN_STATE_RUNNING = 0;        // SN_My.State: the service runs
-constexpr int SN_STATE_STOPPED = 1;        // SN_My.State: no service (initial value)
-constexpr int SN_STATE_STOPPING = 2;       // SN_My.State: stop requested, thread finishing
+constexpr int SN_STATE_RUNNING = 0;           // SN_My.State: the service runs
+constexpr int SN_STATE_STOPPED = 1;           // SN_My.State: no service (initial value)
+constexpr int SN_STATE_STOPPING = 2;          // SN_My.State: stop requested, thread finishing
 
 // ---- Records ------------------------------------------------------------------------------
 
@@ -30,39 +30,39 @@ constexpr int SN_STATE_STOPPING = 2;       // SN_My.State: stop requested, threa
 // as the friend record they are copied from stores them. The wire layout is fixed by
 // SN_CommBuffer_Encode / SN_CommBuffer_Decode.
 struct SN_CommBuffer {
-  uint8_t msgtype;              // 0 is the only type sent and processed
-  uint8_t empty;                // always 0
-  uint16_t InvitePort;          // introduced member's port (network order), 0 for none
-  uint32_t InviteIP;            // introduced member's address (network order), 0 for none
-  uint32_t InviteID;            // introduced member's ID
-  uint32_t ID;                  // the sender's ID
-  uint32_t Time_DelayOnMe;      // microseconds the recipient's latest packet waited for this one
-  uint32_t CurrentSampleCount;  // the sender's engine position when sending, frames
-  uint16_t FriendCount;         // number of friends the sender knows
-  uint16_t RunningSeniority;    // sender's undisturbed seconds, at most SN_MAX_SENIORITY
-  uint16_t RunningID;           // always 0
-  uint16_t ScheduleFingerprint; // checksum of the sender's schedule
-  uint16_t LoopCount;           // sender's loops still to play, clamped (32767 more, 65535 negative)
+  uint8_t msgtype;               // 0 is the only type sent and processed
+  uint8_t empty;                 // always 0
+  uint16_t InvitePort;           // introduced member's port (network order), 0 for none
+  uint32_t InviteIP;             // introduced member's address (network order), 0 for none
+  uint32_t InviteID;             // introduced member's ID
+  uint32_t ID;                   // the sender's ID
+  uint32_t Time_DelayOnMe;       // microseconds the recipient's latest packet waited for this one
+  uint32_t CurrentSampleCount;   // the sender's engine position when sending, frames
+  uint16_t FriendCount;          // number of friends the sender knows
+  uint16_t RunningSeniority;     // sender's undisturbed seconds, at most SN_MAX_SENIORITY
+  uint16_t RunningID;            // always 0
+  uint16_t ScheduleFingerprint;  // checksum of the sender's schedule
+  uint16_t LoopCount;  // sender's loops still to play, clamped (32767 more, 65535 negative)
 };
 
 // One known member of the group. Times are wall-clock microseconds since the epoch.
 struct SN_Friend {
-  uint32_t ID;                  // the member's ID from its packets (0 until it has spoken)
-  uint32_t IP;                  // its address, network byte order
-  uint16_t Port;                // its UDP port, network byte order
-  uint32_t FriendCount;         // its own friend count from its latest packet
-  uint32_t PacketsReceived;     // status packets received from it
-  int64_t TimeLastReceived;     // when its latest packet arrived
-  int64_t TimeLastSent;         // when our latest packet to it left
-  int32_t PacketRoundTrip;      // microseconds from our latest send to its latest packet
-  double Offset;                // running average of half the round trip, microseconds
-  uint32_t DelayOnMe;           // microseconds its latest packet waited for our answer
-  uint16_t RunningID;           // from its latest packet
-  uint16_t ScheduleFingerprint; // from its latest packet
-  uint32_t RunningSeniority;    // from its latest packet, seconds (16 bits on the wire)
-  uint32_t CurrentSampleCount;  // its engine position from its latest packet
-  uint32_t Unanswered;          // turns in a row it was addressed without answering
-  SN_Friend *NextFriend;        // list links; null at either end
+  uint32_t ID;                   // the member's ID from its packets (0 until it has spoken)
+  uint32_t IP;                   // its address, network byte order
+  uint16_t Port;                 // its UDP port, network byte order
+  uint32_t FriendCount;          // its own friend count from its latest packet
+  uint32_t PacketsReceived;      // status packets received from it
+  int64_t TimeLastReceived;      // when its latest packet arrived
+  int64_t TimeLastSent;          // when our latest packet to it left
+  int32_t PacketRoundTrip;       // microseconds from our latest send to its latest packet
+  double Offset;                 // running average of half the round trip, microseconds
+  uint32_t DelayOnMe;            // microseconds its latest packet waited for our answer
+  uint16_t RunningID;            // from its latest packet
+  uint16_t ScheduleFingerprint;  // from its latest packet
+  uint32_t RunningSeniority;     // from its latest packet, seconds (16 bits on the wire)
+  uint32_t CurrentSampleCount;   // its engine position from its latest packet
+  uint32_t Unanswered;           // turns in a row it was addressed without answering
+  SN_Friend *NextFriend;         // list links; null at either end
   SN_Friend *PrevFriend;
 };
 
@@ -92,11 +92,11 @@ struct SN_MyRecord {
 // else in SN_My is set by SN_init before the thread starts. SN_RecvBuffer is the service
 // thread's alone.
 
-extern SN_MyRecord SN_My;                   // this member's state
-extern SN_CommBuffer SN_SendBuffer;         // the packet being sent (under SN_Mutex)
-extern SN_CommBuffer SN_RecvBuffer;         // the packet last received (service thread)
-extern uint16_t SN_ScheduleFingerprint;     // checksum of the schedule last loaded (main thread)
-extern int SN_DebugFlag;                    // non-zero: diagnostic lines on standard error
+extern SN_MyRecord SN_My;                // this member's state
+extern SN_CommBuffer SN_SendBuffer;      // the packet being sent (under SN_Mutex)
+extern SN_CommBuffer SN_RecvBuffer;      // the packet last received (service thread)
+extern uint16_t SN_ScheduleFingerprint;  // checksum of the schedule last loaded (main thread)
+extern int SN_DebugFlag;                 // non-zero: diagnostic lines on standard error
 // The monotonic clock, in microseconds, that the admission and invitation rates are counted
 // by; a test may install its own before the service starts.
 extern int64_t (*SN_RateClock)();

@@ -57,7 +57,8 @@ void SN_Running_ProcessIncomingData(SN_Friend *friend_) {
     SN_LOG("NOT Same running:", unsigned{friend_->RunningID});
     SN_LOG("              Me:", unsigned{SN_My.RunningID});
   }
-  const int sampleDiff = static_cast<int>(BB_CurrentSampleCount.load() - friend_->CurrentSampleCount);
+  const int sampleDiff =
+      static_cast<int>(BB_CurrentSampleCount.load() - friend_->CurrentSampleCount);
   // Compared in the terms that travel: a friend can send no more than SN_MAX_SENIORITY.
   const uint32_t mySeniority = snSeniority(friend_->TimeLastReceived);
   if (friend_->RunningSeniority > mySeniority) {
@@ -77,15 +78,16 @@ void SN_Running_ProcessIncomingData(SN_Friend *friend_) {
 
 uint16_t SN_Running_GetScheduleFingerprint() {
   uint16_t sum = low16Truncated(static_cast<double>(int64_t{BB_VoiceCount} * BB_Loops.load()) *
-                                 BB_TotalDuration);
+                                BB_TotalDuration);
   for (int v = 0; BB_Voice && v < BB_VoiceCount; ++v) {
     const BB_VoiceRecord &voice = BB_Voice[v];
     if (voice.entry_count == 0 || !voice.entry) continue;
     for (int e = 0; e < voice.entry_count; ++e) {
       const BB_EntryRecord &entry = voice.entry[e];
       sum = static_cast<uint16_t>(
-          sum + low16Truncated(entry.duration * (voice.type + 1) * entry.basefreq *
-                                entry.beatfreq_half) + 1);
+          sum +
+          low16Truncated(entry.duration * (voice.type + 1) * entry.basefreq * entry.beatfreq_half) +
+          1);
     }
   }
   SN_ScheduleFingerprint = sum;

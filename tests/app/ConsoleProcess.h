@@ -115,7 +115,8 @@ class ConsoleProcess {
       dup2(err, 2);
       int devnull = open("/dev/null", O_RDONLY);
       if (devnull >= 0) dup2(devnull, 0);
-      for (const auto &[number, ignore] : dispositions) ::signal(number, ignore ? SIG_IGN : SIG_DFL);
+      for (const auto &[number, ignore] : dispositions)
+        ::signal(number, ignore ? SIG_IGN : SIG_DFL);
       sigset_t none;
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -15,13 +15,13 @@ namespace windowtest {
 
 // What one dialog showed.
 struct ShownDialog {
-  std::string title;                // window title
-  std::string text;                 // a message box's text, else the first label's
+  std::string title;                 // window title
+  std::string text;                  // a message box's text, else the first label's
   std::vector<std::string> entries;  // the text entries' contents, in order
-  bool chooser = false;             // a file chooser
-  std::string folder;               // a chooser's folder when it was shown
+  bool chooser = false;              // a file chooser
+  std::string folder;                // a chooser's folder when it was shown
   std::vector<std::string> filters;  // a chooser's filter names
-  int format = -1;                  // the active entry of a chooser's format list
+  int format = -1;                   // the active entry of a chooser's format list
 };
 
 using Answer = std::function<gint(GtkDialog *)>;
@@ -58,7 +58,8 @@ inline std::string FirstLabel(GtkWidget *widget) {
   if (!GTK_IS_CONTAINER(widget)) return std::string();
   std::string found;
   GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
-  for (GList *c = children; c && found.empty(); c = c->next) found = FirstLabel(GTK_WIDGET(c->data));
+  for (GList *c = children; c && found.empty(); c = c->next)
+    found = FirstLabel(GTK_WIDGET(c->data));
   g_list_free(children);
   return found;
 }

@@ -15,9 +15,9 @@ namespace dialogscript {
 
 struct Answer {
   gint response;
-  std::vector<const char *> typed;  // texts for the plain entries in order; null leaves one
-  int comboActive = -2;             // item to make active in a type selector; -2 leaves it
-  const char *comboTyped = nullptr; // text typed into the type selector's own entry
+  std::vector<const char *> typed;   // texts for the plain entries in order; null leaves one
+  int comboActive = -2;              // item to make active in a type selector; -2 leaves it
+  const char *comboTyped = nullptr;  // text typed into the type selector's own entry
 };
 
 struct Seen {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/SonaxisMain.h"
+#include "app/SonaxisWindow.h"
 #include "engine/BinauralBeat.h"
 #include "graph/ScheduleGUI.h"
-#include "app/SonaxisWindow.h"
 
 namespace windowtest {
 

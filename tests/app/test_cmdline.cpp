@@ -132,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionError{"UnknownAfterGoodOptions", {"-i", "-d", "-z"}, "Unknown option `-z'.\n"},
         OptionError{"UnknownLongOption", {"--bogus"}, "Unknown option `--bogus'.\n"},
         OptionError{"ArgumentToHelp", {"--help=all"}, "Option `--help' takes no argument.\n"},
-        OptionError{"ArgumentToVersion", {"--version=1"},
-                    "Option `--version' takes no argument.\n"}),
+        OptionError{
+            "ArgumentToVersion", {"--version=1"}, "Option `--version' takes no argument.\n"}),
     [](const testing::TestParamInfo<OptionError> &info) { return info.param.name; });
 
 TEST(CommandLine, ProgressAloneIsConsoleModeThatDoesNothing) {

@@ -145,7 +145,8 @@ TEST_F(ConsoleFormats, EveryFormatReadsBackWithTheRendersFramesOrTones) {
 TEST_F(ConsoleFormats, QualityOptionTradesSizeInTheLossyFormatsAndIsChecked) {
   for (const char *extension : {"mp3", "ogg"}) {
     SCOPED_TRACE(extension);
-    const std::string low = std::string("low.") + extension, high = std::string("high.") + extension,
+    const std::string low = std::string("low.") + extension,
+                      high = std::string("high.") + extension,
                       plain = std::string("plain.") + extension;
     ASSERT_EQ(write(low, {"-q", "0"}), 0);
     ASSERT_EQ(write(plain), 0);

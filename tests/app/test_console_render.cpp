@@ -271,10 +271,12 @@ TEST(ConsoleStream, MissingScheduleFileFallsBackToTheDefaultOne) {
   EXPECT_EQ(streamer.out().size(), 44u + 4u * 22065u);
   EXPECT_FALSE(std::filesystem::exists(dir / "no-such.sonaxis"));
   // Said without -d, in one line, so that a mistyped name does not go unnoticed.
-  const std::string defaultFile = std::filesystem::canonical(dir.path()).string() + "/schedule.sonaxis";
+  const std::string defaultFile =
+      std::filesystem::canonical(dir.path()).string() + "/schedule.sonaxis";
   const std::string err = streamer.err();
   EXPECT_NE(err.find("#Error# No such schedule file no-such.sonaxis, using the default schedule "
-                     "file " + defaultFile + "\n"),
+                     "file " +
+                     defaultFile + "\n"),
             std::string::npos)
       << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
@@ -342,24 +344,29 @@ TEST_P(ConsoleUnloadable, RenderingActionRefusesWithStatusOne) {
 INSTANTIATE_TEST_SUITE_P(
     Schedules, ConsoleUnloadable,
     testing::Values(
-        UnloadableSchedule{"DamagedMarkupWrite", Fixture::Text, kDamaged, {"-w", "out.wav"},
-                           kNotLoaded},
+        UnloadableSchedule{
+            "DamagedMarkupWrite", Fixture::Text, kDamaged, {"-w", "out.wav"}, kNotLoaded},
         UnloadableSchedule{"DamagedMarkupStream", Fixture::Text, kDamaged, {"-o"}, kNotLoaded},
-        UnloadableSchedule{"DamagedMarkupPlay", Fixture::Text, kDamaged, {"-p", "-i"},
-                           kNotLoaded},
-        UnloadableSchedule{"DirectoryWrite", Fixture::Directory, "", {"-iw", "out.wav"},
-                           kNotLoaded},
+        UnloadableSchedule{"DamagedMarkupPlay", Fixture::Text, kDamaged, {"-p", "-i"}, kNotLoaded},
+        UnloadableSchedule{
+            "DirectoryWrite", Fixture::Directory, "", {"-iw", "out.wav"}, kNotLoaded},
         UnloadableSchedule{"DirectoryStream", Fixture::Directory, "", {"-o"}, kNotLoaded},
-        UnloadableSchedule{"NoEntriesWrite", Fixture::Text, kNoEntries, {"-w", "out.wav"},
-                           kNotLoaded},
+        UnloadableSchedule{
+            "NoEntriesWrite", Fixture::Text, kNoEntries, {"-w", "out.wav"}, kNotLoaded},
         UnloadableSchedule{"NoEntriesPlay", Fixture::Text, kNoEntries, {"-p"}, kNotLoaded},
-        UnloadableSchedule{"NeitherFormatStream", Fixture::Text, "no schedule here\n", {"-o"},
-                           kNotLoaded},
-        UnloadableSchedule{"UnreadableWrite", Fixture::Unreadable, kDamaged,
-                           {"-w", "out.wav"}, kNotLoaded},
-        UnloadableSchedule{"NoLengthWrite", Fixture::Text, kNoLength, {"-w", "out.wav"},
+        UnloadableSchedule{
+            "NeitherFormatStream", Fixture::Text, "no schedule here\n", {"-o"}, kNotLoaded},
+        UnloadableSchedule{
+            "UnreadableWrite", Fixture::Unreadable, kDamaged, {"-w", "out.wav"}, kNotLoaded},
+        UnloadableSchedule{"NoLengthWrite",
+                           Fixture::Text,
+                           kNoLength,
+                           {"-w", "out.wav"},
                            "Schedule lasts no time at all, nothing rendered:"},
-        UnloadableSchedule{"NoLengthStream", Fixture::Text, kNoLength, {"-o"},
+        UnloadableSchedule{"NoLengthStream",
+                           Fixture::Text,
+                           kNoLength,
+                           {"-o"},
                            "Schedule lasts no time at all, nothing rendered:"}),
     [](const testing::TestParamInfo<UnloadableSchedule> &info) { return info.param.name; });
 
@@ -369,10 +376,10 @@ enum class Link { None, Symbolic, Hard };
 
 struct SameFile {
   const char *name;
-  Link link;               // made as "link.sonaxis" to the schedule "s.sonaxis"
-  std::string target;      // what -w names
-  bool absolute;           // -w names the target by its absolute path
-  std::string schedule;    // the schedule file named, "" for the default one
+  Link link;             // made as "link.sonaxis" to the schedule "s.sonaxis"
+  std::string target;    // what -w names
+  bool absolute;         // -w names the target by its absolute path
+  std::string schedule;  // the schedule file named, "" for the default one
 };
 
 void PrintTo(const SameFile &c, std::ostream *os) { *os << c.name; }
@@ -388,8 +395,10 @@ TEST_P(ConsoleWriteOverSchedule, IsRefusedAndTheScheduleStaysIntact) {
   ScratchDir dir;
   writeSchedule(dir / "s.sonaxis", 1, 0.5);
   if (c.link == Link::Symbolic) std::filesystem::create_symlink("s.sonaxis", dir / "link.sonaxis");
-  if (c.link == Link::Hard) std::filesystem::create_hard_link(dir / "s.sonaxis", dir / "link.sonaxis");
-  const std::filesystem::path scheduleFile = dir / (c.schedule.empty() ? "schedule.sonaxis" : c.schedule);
+  if (c.link == Link::Hard)
+    std::filesystem::create_hard_link(dir / "s.sonaxis", dir / "link.sonaxis");
+  const std::filesystem::path scheduleFile =
+      dir / (c.schedule.empty() ? "schedule.sonaxis" : c.schedule);
   std::vector<std::string> args{"-w", c.absolute ? (dir / c.target).string() : c.target};
   if (!c.schedule.empty()) args.push_back(c.schedule);
   const std::string before = c.schedule.empty() ? main_DefaultSchedule : readFile(scheduleFile);
@@ -397,8 +406,8 @@ TEST_P(ConsoleWriteOverSchedule, IsRefusedAndTheScheduleStaysIntact) {
   ASSERT_TRUE(process.waitExit(30));
   EXPECT_EQ(process.exitCode(), 1);
   EXPECT_EQ(readFile(scheduleFile), before) << "the schedule was written over";
-  EXPECT_NE(process.err().find("#Error# Not writing over the schedule file being rendered: " +
-                               args[1] + "\n"),
+  EXPECT_NE(process.err().find(
+                "#Error# Not writing over the schedule file being rendered: " + args[1] + "\n"),
             std::string::npos)
       << process.err();
   EXPECT_EQ(process.err().find("Writing WAV data"), std::string::npos) << process.err();
@@ -411,8 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
         SameFile{"OtherPathToIt", Link::None, "./s.sonaxis", false, "s.sonaxis"},
         SameFile{"AbsolutePath", Link::None, "s.sonaxis", true, "s.sonaxis"},
         SameFile{"WriteThroughSymbolicLink", Link::Symbolic, "link.sonaxis", false, "s.sonaxis"},
-        SameFile{"ScheduleThroughSymbolicLink", Link::Symbolic, "s.sonaxis", false,
-                 "link.sonaxis"},
+        SameFile{"ScheduleThroughSymbolicLink", Link::Symbolic, "s.sonaxis", false, "link.sonaxis"},
         SameFile{"HardLink", Link::Hard, "link.sonaxis", false, "s.sonaxis"},
         SameFile{"DefaultScheduleFile", Link::None, "schedule.sonaxis", false, ""}),
     [](const testing::TestParamInfo<SameFile> &info) { return info.param.name; });
@@ -444,8 +452,7 @@ TEST(ConsoleDefaultSchedule, WritesNewScheduleSettingsWhateverWasLoaded) {
           "<author></author>\n", "<voicecount>2</voicecount>\n", "<loops>1</loops>\n",
           "<overallvolume_left>1</overallvolume_left>\n",
           "<overallvolume_right>1</overallvolume_right>\n", "<stereoswap>0</stereoswap>\n",
-          "<description>Voice 0</description>\n",
-          "<description>Pink Noise Voice</description>\n"})
+          "<description>Voice 0</description>\n", "<description>Pink Noise Voice</description>\n"})
       EXPECT_NE(written.find(line), std::string::npos) << line << " missing in\n" << written;
     EXPECT_EQ(readFile(dir / "mine.sonaxis"), loaded);
   }

@@ -229,7 +229,8 @@ TEST(PresetOption, WithoutItsArgumentIsAnOptionError) {
   sonaxis_test::ScratchDir dir;
   const Finished result = run({"-o", "--preset"}, dir.path());
   EXPECT_EQ(result.code, 1);
-  EXPECT_EQ(result.err, "Missing argument for `--preset'.\nTry `sonaxis -h' for more information.\n");
+  EXPECT_EQ(result.err,
+            "Missing argument for `--preset'.\nTry `sonaxis -h' for more information.\n");
 }
 
 // The shelf is never written: -w onto a preset's own file is refused like -w onto any schedule
@@ -241,8 +242,7 @@ TEST(PresetOption, TheShelfIsNeverWrittenOver) {
   sonaxis_test::ScratchDir dir;
   Finished result = run({"--preset", "40hz", "-w", shelfFile.string()}, dir.path());
   EXPECT_EQ(result.code, 1);
-  EXPECT_NE(result.err.find("Not writing over the schedule file being rendered"),
-            std::string::npos)
+  EXPECT_NE(result.err.find("Not writing over the schedule file being rendered"), std::string::npos)
       << result.err;
   EXPECT_EQ(sonaxis_test::readFile(shelfFile), before);
 
@@ -287,7 +287,8 @@ long long firstDifference(const fs::path &a, size_t fromA, const fs::path &b, si
   std::vector<char> blockA(1 << 20), blockB(1 << 20);
   for (size_t done = 0; done < length;) {
     const size_t n = std::min(blockA.size(), length - done);
-    if (!inA.read(blockA.data(), std::streamsize(n)) || !inB.read(blockB.data(), std::streamsize(n)))
+    if (!inA.read(blockA.data(), std::streamsize(n)) ||
+        !inB.read(blockB.data(), std::streamsize(n)))
       return (long long)(fromB + done);
     if (std::memcmp(blockA.data(), blockB.data(), n) != 0) {
       size_t i = 0;

@@ -95,6 +95,5 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Projected Runtime: 10min 0sec (5min 0sec x 2)"},
                     RuntimeCase{"FractionalPassTruncated", 90.9, 3,
                                 "Projected Runtime: 4min 32sec (1min 30sec x 3)"},
-                    RuntimeCase{"Forever", 300, 0,
-                                "Projected Runtime: Forever (5min 0sec x inf)"}),
+                    RuntimeCase{"Forever", 300, 0, "Projected Runtime: Forever (5min 0sec x inf)"}),
     [](const testing::TestParamInfo<RuntimeCase> &info) { return info.param.name; });

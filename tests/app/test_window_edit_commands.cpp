@@ -114,8 +114,8 @@ const std::vector<NumberCase> &NumberCases() {
          EXPECT_TRUE(a[1].beat != 3 || a[2].beat != 2) << "selected heights vary";
          for (int i : {0, 3, 4, 5}) EXPECT_EQ(a[i].beat, b[i].beat) << i;
        }},
-      {"on_menuitem_ScaleY_activate", "Scale Y", "Number to scale Y values of selected points by:",
-       "1", "2",
+      {"on_menuitem_ScaleY_activate", "Scale Y",
+       "Number to scale Y values of selected points by:", "1", "2",
        [](const Points &, const Points &a) {
          EXPECT_NEAR(a[1].beat, 6, 1e-9);
          EXPECT_NEAR(a[2].beat, 4, 1e-9);

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <fstream>
 
+#include "../engine/EngineFixture.h"
 #include "DialogAnswers.h"
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
-#include "../engine/EngineFixture.h"
 
 namespace {
 
@@ -119,12 +119,18 @@ TEST_F(Export, FinalNameDropsAKnownExtensionAndAddsTheChosenFormats) {
     int format;
     const char *final;
   } rows[] = {
-      {"music.wav", wav, "music.wav"},      {"music.WAV", wav, "music.wav"},
-      {"music", wav, "music.wav"},          {"my.song", wav, "my.song.wav"},
-      {"music.wavx", wav, "music.wav"},     {".hidden", wav, ".hidden.wav"},
-      {"music.wav", aiff, "music.aiff"},    {"music.AIFF", aiff, "music.aiff"},
-      {"music", aiff, "music.aiff"},        {"my.song", aiff, "my.song.aiff"},
-      {"music.wavx", aiff, "music.aiff"},   {".hidden", aiff, ".hidden.aiff"},
+      {"music.wav", wav, "music.wav"},
+      {"music.WAV", wav, "music.wav"},
+      {"music", wav, "music.wav"},
+      {"my.song", wav, "my.song.wav"},
+      {"music.wavx", wav, "music.wav"},
+      {".hidden", wav, ".hidden.wav"},
+      {"music.wav", aiff, "music.aiff"},
+      {"music.AIFF", aiff, "music.aiff"},
+      {"music", aiff, "music.aiff"},
+      {"my.song", aiff, "my.song.aiff"},
+      {"music.wavx", aiff, "music.aiff"},
+      {".hidden", aiff, ".hidden.aiff"},
       // A dot in a folder's name is no extension of the file.
       {"take.wav/music", wav, "take.wav/music.wav"},
   };

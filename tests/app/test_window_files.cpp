@@ -151,7 +151,8 @@ TEST_F(FileCommands, SaveAsOntoAnExistingFileAnsweredNoAsksForAnotherName) {
 
 TEST_F(FileCommands, SaveAsTakesAnyNameAndRefusesAFolderItCannotWriteWithOneMessage) {
   AnsweredDialogs dialogs;
-  for (const char *name : {"my schedule.sonaxis", "Grüße – ½ Stunde.sonaxis", "$(touch x);.sonaxis"}) {
+  for (const char *name :
+       {"my schedule.sonaxis", "Grüße – ½ Stunde.sonaxis", "$(touch x);.sonaxis"}) {
     const std::string path = dir_ / name;
     Answers().push_back(Choose(path));
     main_OnUserSaveAsFile();

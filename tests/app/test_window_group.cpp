@@ -5,16 +5,18 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "../net/LoopbackPeer.h"
 #include "ConsoleProcess.h"
 #include "DialogAnswers.h"
-#include "../net/LoopbackPeer.h"
 #include "net/RadozedOru.h"
 
 namespace {
 
 using namespace windowtest;
 
-std::string Label(GtkWidget *item) { return gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(item)))); }
+std::string Label(GtkWidget *item) {
+  return gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(item))));
+}
 
 // The UDP port a console member reported in its start-up line, 0 until it has.
 int ReportedPort(const std::string &log) {
@@ -88,10 +90,14 @@ TEST_F(GroupMenu, AddressDialogRefusesWhatIsNotAnAddressOrAPortAndSendsNothing) 
     const char *address, *port;
     const char *complaint;
   } rows[] = {
-      {"127.0.0.1", "0", "not a port"},          {"127.0.0.1", "65536", "not a port"},
-      {"127.0.0.1", "-1", "not a port"},         {"127.0.0.1", "12abc", "not a port"},
-      {"127.0.0.1", "", "not a port"},           {"256.0.0.1", peerPort.c_str(), "not an IPv4"},
-      {"127.0.0.1.5", peerPort.c_str(), "not an IPv4"}, {"localhost", peerPort.c_str(), "not an IPv4"},
+      {"127.0.0.1", "0", "not a port"},
+      {"127.0.0.1", "65536", "not a port"},
+      {"127.0.0.1", "-1", "not a port"},
+      {"127.0.0.1", "12abc", "not a port"},
+      {"127.0.0.1", "", "not a port"},
+      {"256.0.0.1", peerPort.c_str(), "not an IPv4"},
+      {"127.0.0.1.5", peerPort.c_str(), "not an IPv4"},
+      {"localhost", peerPort.c_str(), "not an IPv4"},
       {"", peerPort.c_str(), "not an IPv4"},
   };
   AnsweredDialogs dialogs;

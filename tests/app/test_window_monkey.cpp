@@ -29,9 +29,9 @@ std::mt19937 rng;
 int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
 bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; }
 
-const char *const kWildTexts[] = {"0",    "-1",   "-5.5", "1e308", "nan", "inf", "abc", "12abc",
-                                  "3.5",  "100",  "",     "1e-9",  "-1e9", "65536", "127.0.0.1",
-                                  "0.5",  "2",    "999999999999"};
+const char *const kWildTexts[] = {"0",    "-1",    "-5.5",      "1e308", "nan", "inf",
+                                  "abc",  "12abc", "3.5",       "100",   "",    "1e-9",
+                                  "-1e9", "65536", "127.0.0.1", "0.5",   "2",   "999999999999"};
 
 struct Places {
   std::string schedule, audio, fresh, missing, dir;
@@ -46,19 +46,20 @@ gint MonkeyAnswer(GtkDialog *dialog) {
     if (GtkWidget *extra = gtk_file_chooser_get_extra_widget(chooser)) {
       GList *children = gtk_container_get_children(GTK_CONTAINER(extra));
       for (GList *c = children; c; c = c->next)
-        if (GTK_IS_COMBO_BOX(c->data)) gtk_combo_box_set_active(GTK_COMBO_BOX(c->data), Pick(4) - 1);
+        if (GTK_IS_COMBO_BOX(c->data))
+          gtk_combo_box_set_active(GTK_COMBO_BOX(c->data), Pick(4) - 1);
       g_list_free(children);
     }
-    const std::string *choices[] = {&places.schedule, &places.audio, &places.fresh,
-                                    &places.missing, &places.dir};
+    const std::string *choices[] = {&places.schedule, &places.audio, &places.fresh, &places.missing,
+                                    &places.dir};
     // Often not settled yet: the command then gets no name, which it must survive too.
     PickFile(chooser, *choices[Pick(5)], Pick(20));
     return GTK_RESPONSE_ACCEPT;
   }
   for (GtkWidget *entry : Entries(dialog))
     gtk_entry_set_text(GTK_ENTRY(entry), kWildTexts[Pick(int(G_N_ELEMENTS(kWildTexts)))]);
-  const gint responses[] = {GTK_RESPONSE_OK,     GTK_RESPONSE_ACCEPT, GTK_RESPONSE_YES,
-                            GTK_RESPONSE_CANCEL, GTK_RESPONSE_REJECT, GTK_RESPONSE_NO,
+  const gint responses[] = {GTK_RESPONSE_OK,          GTK_RESPONSE_ACCEPT, GTK_RESPONSE_YES,
+                            GTK_RESPONSE_CANCEL,      GTK_RESPONSE_REJECT, GTK_RESPONSE_NO,
                             GTK_RESPONSE_DELETE_EVENT};
   return responses[Pick(int(G_N_ELEMENTS(responses)))];
 }
@@ -206,10 +207,11 @@ void PointerStep() {
   Emit(main_drawing_area, "button-release-event", reinterpret_cast<GdkEvent *>(&release));
 }
 
-const guint kKeys[] = {GDK_a, GDK_A, GDK_b, GDK_c, GDK_d, GDK_e, GDK_E, GDK_g, GDK_i, GDK_I,
-                       GDK_j, GDK_k, GDK_l, GDK_m, GDK_n, GDK_p, GDK_r, GDK_t, GDK_u, GDK_U,
-                       GDK_v, GDK_V, GDK_w, GDK_x, GDK_y, GDK_z, GDK_Delete, GDK_Up, GDK_Down,
-                       GDK_Left, GDK_Right, GDK_space, GDK_1, GDK_Escape};
+const guint kKeys[] = {GDK_a,    GDK_A,    GDK_b,     GDK_c,     GDK_d, GDK_e,      GDK_E,
+                       GDK_g,    GDK_i,    GDK_I,     GDK_j,     GDK_k, GDK_l,      GDK_m,
+                       GDK_n,    GDK_p,    GDK_r,     GDK_t,     GDK_u, GDK_U,      GDK_v,
+                       GDK_V,    GDK_w,    GDK_x,     GDK_y,     GDK_z, GDK_Delete, GDK_Up,
+                       GDK_Down, GDK_Left, GDK_Right, GDK_space, GDK_1, GDK_Escape};
 
 // Keys that would end the run or take it out of the window's hands: Ctrl+q ends it (last),
 // Ctrl+o and Ctrl+s are reached through their menu items.
@@ -317,11 +319,12 @@ TEST_F(Monkey, EveryCommandInAnyStateKeepsTheScheduleWhole) {
           GtkToggleButton *t = GTK_TOGGLE_BUTTON(c.toggles[size_t(Pick(int(c.toggles.size())))]);
           gtk_toggle_button_set_active(t, !gtk_toggle_button_get_active(t));
         } else if (kind == 2) {
-          gtk_entry_set_text(GTK_ENTRY(main_entryLoops), kWildTexts[Pick(int(G_N_ELEMENTS(kWildTexts)))]);
+          gtk_entry_set_text(GTK_ENTRY(main_entryLoops),
+                             kWildTexts[Pick(int(G_N_ELEMENTS(kWildTexts)))]);
           gtk_widget_activate(main_entryLoops);
         } else {
-          gchar *uri = g_filename_to_uri(Chance(0.5) ? places.schedule.c_str() : places.missing.c_str(),
-                                         nullptr, nullptr);
+          gchar *uri = g_filename_to_uri(
+              Chance(0.5) ? places.schedule.c_str() : places.missing.c_str(), nullptr, nullptr);
           const std::string list = std::string(uri) + "\r\n";
           g_free(uri);
           GtkSelectionData data{};

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <csignal>
-#include <filesystem>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -187,14 +187,12 @@ TEST(AudioFormats, FileNameExtensionPicksTheFormatCaseInsensitively) {
     const char *name;
     int major;
   } rows[] = {
-      {"TRACK.MP3", SF_FORMAT_MPEG},    {"a.b.flac", SF_FORMAT_FLAC},
-      {"noext", SF_FORMAT_WAV},         {".hidden", SF_FORMAT_WAV},
-      {"x.unknown", SF_FORMAT_WAV},     {"song.Ogg", SF_FORMAT_OGG},
-      {"song.oga", SF_FORMAT_OGG},      {"x.wav", SF_FORMAT_WAV},
-      {"x.aiff", SF_FORMAT_AIFF},       {"x.caf", SF_FORMAT_CAF},
-      {"x.w64", SF_FORMAT_W64},         {"x.rf64", SF_FORMAT_RF64},
-      {"dir.flac/noext", SF_FORMAT_WAV}, {"dir/.mp3", SF_FORMAT_WAV},
-      {"x.", SF_FORMAT_WAV},            {"x.opus", SF_FORMAT_WAV},
+      {"TRACK.MP3", SF_FORMAT_MPEG},     {"a.b.flac", SF_FORMAT_FLAC}, {"noext", SF_FORMAT_WAV},
+      {".hidden", SF_FORMAT_WAV},        {"x.unknown", SF_FORMAT_WAV}, {"song.Ogg", SF_FORMAT_OGG},
+      {"song.oga", SF_FORMAT_OGG},       {"x.wav", SF_FORMAT_WAV},     {"x.aiff", SF_FORMAT_AIFF},
+      {"x.caf", SF_FORMAT_CAF},          {"x.w64", SF_FORMAT_W64},     {"x.rf64", SF_FORMAT_RF64},
+      {"dir.flac/noext", SF_FORMAT_WAV}, {"dir/.mp3", SF_FORMAT_WAV},  {"x.", SF_FORMAT_WAV},
+      {"x.opus", SF_FORMAT_WAV},
   };
   for (const auto &row : rows)
     EXPECT_EQ(main_AudioFormatForFileName(row.name), row.major) << row.name;

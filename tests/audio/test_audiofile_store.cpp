@@ -14,8 +14,8 @@
 
 #include "../app/ConsoleProcess.h"
 #include "../engine/EngineFixture.h"
-#include "app/SonaxisMain.h"
 #include "SoundFiles.h"
+#include "app/SonaxisMain.h"
 #include "audio/SonaxisAudio.h"
 #include "engine/BinauralBeat.h"
 
@@ -54,10 +54,16 @@ TEST_F(AudioFileStore, FilesBecomePackedFramesFirstChannelLow) {
   const PackCase cases[] = {
       {"mono sample goes into both halves", 1, 44100, {1000, -2}, {0x03E803E8u, 0xFFFEFFFEu}},
       {"stereo first channel low, second high", 2, 44100, {100, -100}, {0xFF9C0064u}},
-      {"extreme values keep their bits", 2, 8000, {-32768, 32767, 0, -1},
+      {"extreme values keep their bits",
+       2,
+       8000,
+       {-32768, 32767, 0, -1},
        {0x7FFF8000u, 0xFFFF0000u}},
-      {"the file's own rate does not matter", 1, 22050, {7, 8, 9}, {0x00070007u, 0x00080008u,
-                                                                   0x00090009u}},
+      {"the file's own rate does not matter",
+       1,
+       22050,
+       {7, 8, 9},
+       {0x00070007u, 0x00080008u, 0x00090009u}},
   };
   for (const PackCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,9 +97,12 @@ TEST_F(AudioFileStore, UnreadableFilesAreRefusedWithNoData) {
     const char *name;
     std::string path;
   } cases[] = {
-      {"missing file", missing},          {"not audio", garbage},
-      {"truncated inside the header", cut_header}, {"no frames at all", empty_data},
-      {"more than two channels", four_channels},    {"a directory", directory},
+      {"missing file", missing},
+      {"not audio", garbage},
+      {"truncated inside the header", cut_header},
+      {"no frames at all", empty_data},
+      {"more than two channels", four_channels},
+      {"a directory", directory},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

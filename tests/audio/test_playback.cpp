@@ -31,8 +31,8 @@ class MonitorRecorder {
       int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fd < 0) _exit(127);
       dup2(fd, 1);
-      execlp("parec", "parec", device.c_str(), "--format=s16le", "--rate=44100",
-             "--channels=2", "--raw", "--latency-msec=10", static_cast<char *>(nullptr));
+      execlp("parec", "parec", device.c_str(), "--format=s16le", "--rate=44100", "--channels=2",
+             "--raw", "--latency-msec=10", static_cast<char *>(nullptr));
       _exit(127);
     }
   }
@@ -58,9 +58,7 @@ class MonitorRecorder {
   pid_t pid_ = -1;
 };
 
-void pause(double seconds) {
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
+void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 // ---- The stream through the module header ---------------------------------------------------
 
@@ -76,8 +74,7 @@ TEST(SoundOutput, CallbackWithoutStreamGivesSilenceAndContinues) {
   loadEndlessTone();
   std::vector<short> buffer(2 * 4096, 0x5555);
   const uint32_t before = BB_CurrentSampleCount.load();
-  EXPECT_EQ(playAudio_SoundCallback(nullptr, buffer.data(), 4096, nullptr, 0, nullptr),
-            paContinue);
+  EXPECT_EQ(playAudio_SoundCallback(nullptr, buffer.data(), 4096, nullptr, 0, nullptr), paContinue);
   EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](short s) { return s == 0; }));
   EXPECT_EQ(BB_CurrentSampleCount.load(), before);  // the generator was not asked
   BB_CleanupVoices();
@@ -163,8 +160,8 @@ TEST(ConsolePlayback, SoundCardReceivesTheWavStreamFrameForFrame) {
   // The recording starts wherever the monitor began to deliver; find that frame in the stream.
   const size_t start = firstSound(heard);
   ASSERT_LT(start + 64, heard.size()) << "nothing was heard";
-  const auto at = std::search(wav.begin(), wav.end(), heard.begin() + start,
-                              heard.begin() + start + 64);
+  const auto at =
+      std::search(wav.begin(), wav.end(), heard.begin() + start, heard.begin() + start + 64);
   ASSERT_NE(at, wav.end()) << "the recording does not come from the schedule's stream";
   const size_t offset = at - wav.begin();
   EXPECT_LT(offset, 44100u) << "more than a second of the start was not heard";
@@ -213,8 +210,8 @@ TEST(ConsolePlayback, InterruptStopsEndlessPlaybackAndExitsZero) {
   writeSchedule(dir / "endless.sonaxis", 0, 2.0);
   MonitorRecorder recorder(dir / "recording.raw");
   ConsoleProcess play({"-p", "-d", "endless.sonaxis"}, dir.path());
-  ASSERT_TRUE(waitFor([&] { return play.err().find("Writing to sound system") !=
-                                   std::string::npos; }, 30));
+  ASSERT_TRUE(
+      waitFor([&] { return play.err().find("Writing to sound system") != std::string::npos; }, 30));
   pause(1.0);
   ASSERT_TRUE(play.running()) << "an endless schedule ended by itself";
   play.sendSignal(SIGINT);
@@ -252,8 +249,7 @@ TEST(ConsolePlayback, NamedDeviceIsTheOneOpened) {
   ConsoleProcess play({"-p", "-d", "-a", std::to_string(device), "s.sonaxis"}, dir.path());
   ASSERT_TRUE(play.waitExit(60));
   EXPECT_EQ(play.exitCode(), 0);
-  EXPECT_NE(play.err().find("Init Audio System: Success [device " + std::to_string(device) +
-                            "]\n"),
+  EXPECT_NE(play.err().find("Init Audio System: Success [device " + std::to_string(device) + "]\n"),
             std::string::npos)
       << play.err();
   pause(0.3);
@@ -269,10 +265,9 @@ TEST(ConsolePlayback, MissingDeviceIsReportedAndExitsZero) {
   ASSERT_TRUE(play.waitExit(30));
   EXPECT_EQ(play.exitCode(), 0);
   const std::string err = play.err();
-  EXPECT_NE(err.find("#Error# Init Audio System: Invalid device [device 99]\n"),
-            std::string::npos) << err;
-  EXPECT_NE(err.find(": Couldn't intialize the sound system, exiting\n"), std::string::npos)
+  EXPECT_NE(err.find("#Error# Init Audio System: Invalid device [device 99]\n"), std::string::npos)
       << err;
+  EXPECT_NE(err.find(": Couldn't intialize the sound system, exiting\n"), std::string::npos) << err;
   EXPECT_EQ(err.find("Writing to sound system"), std::string::npos);
 }
 

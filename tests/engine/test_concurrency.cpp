@@ -18,8 +18,8 @@ constexpr int kMaxLevel = 8000;
 std::vector<VoiceSetup> scheduleNumber(int n) {
   const double level = 0.1 + 0.02 * (n % 5);
   return {
-      {BB_VOICETYPE_BINAURALBEAT, {{0.2 + 0.01 * (n % 7), 100.0 + n, 4, level, level},
-                                   {0.3, 300, 8, level, 0.1}}},
+      {BB_VOICETYPE_BINAURALBEAT,
+       {{0.2 + 0.01 * (n % 7), 100.0 + n, 4, level, level}, {0.3, 300, 8, level, 0.1}}},
       {BB_VOICETYPE_PINKNOISE, {{0.25, 0, 0, 0.05, 0.05}}},
       {BB_VOICETYPE_PCM, {{0.1, 0, 0, 0.5, 0.5}}},
   };

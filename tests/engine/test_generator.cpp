@@ -66,8 +66,8 @@ TEST_F(GeneratorTest, NoiseFilterStartsAtTheDocumentedValues) {
 TEST_F(GeneratorTest, NoiseVoicesShareTheRandomNumbersFrameByFrame) {
   // Two noise voices at full volume to the left only and to the right only: in each frame the
   // first voice takes two numbers, then the second takes the next two.
-  loadVoices({{BB_VOICETYPE_PINKNOISE, {{10, 0, 0, 1, 0}}},
-              {BB_VOICETYPE_PINKNOISE, {{10, 0, 0, 0, 1}}}});
+  loadVoices(
+      {{BB_VOICETYPE_PINKNOISE, {{10, 0, 0, 1, 0}}}, {BB_VOICETYPE_PINKNOISE, {{10, 0, 0, 0, 1}}}});
   const std::vector<int16_t> out = render(40, 7);
   uint32_t mcgn = 3677, srgn = 127;
   auto next = [&] {
@@ -152,8 +152,8 @@ TEST_F(GeneratorTest, TheLongestPassStillEndsWithinTheFrameCounters) {
   // like any other, with room left in the 32-bit position for the steps past its end.
   BB_Loops = 2;
   BB_Reset();
-  loadVoices({{BB_VOICETYPE_BINAURALBEAT,
-               {{BB_MAX_PASS_SECONDS - 1, 100, 4, 1, 1}, {1, 300, 4, 1, 1}}}});
+  loadVoices(
+      {{BB_VOICETYPE_BINAURALBEAT, {{BB_MAX_PASS_SECONDS - 1, 100, 4, 1, 1}, {1, 300, 4, 1, 1}}}});
   const uint32_t end = BB_Voice[0].entry[1].end_sample;
   EXPECT_EQ(end, static_cast<uint32_t>(BB_MAX_PASS_SECONDS * 44100));
   EXPECT_LT(end, UINT32_MAX - 44100u * 60) << "a minute of room at least";
@@ -277,7 +277,8 @@ TEST_F(GeneratorTest, BlockSizeDoesNotChangeTheSound) {
 // Two voices mix the same in either order; the generator renders a tone followed by the only
 // noise voice in one loop, and a noise voice followed by a tone one after the other.
 TEST_F(GeneratorTest, ToneAndNoiseSoundTheSameInEitherOrder) {
-  const VoiceSetup tone{BB_VOICETYPE_BINAURALBEAT, {{0.2, 180, 6, 0.7, 0.2}, {0.3, 90, 2, 0.1, 0.8}}};
+  const VoiceSetup tone{BB_VOICETYPE_BINAURALBEAT,
+                        {{0.2, 180, 6, 0.7, 0.2}, {0.3, 90, 2, 0.1, 0.8}}};
   const VoiceSetup noise{BB_VOICETYPE_PINKNOISE, {{0.1, 0, 0, 0.4, 0.6}, {0.4, 0, 0, 0.9, 0.05}}};
   const VoiceSetup muted{BB_VOICETYPE_BINAURALBEAT, {{0.5, 300, 9, 1, 1}}, 1};
   auto renderOf = [&](const std::vector<VoiceSetup> &voices) {
@@ -408,7 +409,8 @@ void recordHook(int voice) {
 TEST_F(GeneratorTest, UserFunctionFiresEveryHalfBeat) {
   hookCalls.clear();
   hookCallsOutsideTheVoiceLoop = 0;
-  loadVoices({{BB_VOICETYPE_PINKNOISE, {{10, 0, 0, 1, 1}}}, kTone,
+  loadVoices({{BB_VOICETYPE_PINKNOISE, {{10, 0, 0, 1, 1}}},
+              kTone,
               {BB_VOICETYPE_BINAURALBEAT, {{10, 100, 4, 1, 1}}}});
   BB_UserFunc = recordHook;
   render(44100);

@@ -31,9 +31,9 @@ TEST_F(RandomTest, SeedingKeepsTheLowBitSetAndTheShiftRegisterShort) {
     unsigned mcgnSeed, srgnSeed;
     uint32_t mcgn, srgn;
   } cases[] = {
-      {3676, 2676862, 3677, 127},   // start-up's seeds give the start state
-      {0, 0, 0, 0},                 // zero stays zero
-      {10, 0xFFFFFFFFu, 11, 11},    // -1 takes the first seed plus one
+      {3676, 2676862, 3677, 127},                  // start-up's seeds give the start state
+      {0, 0, 0, 0},                                // zero stays zero
+      {10, 0xFFFFFFFFu, 11, 11},                   // -1 takes the first seed plus one
       {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0},  // ... which can wrap to zero
       {2, 0x7FF, 3, 0x7FF},
       {2, 0x800, 3, 1},

@@ -132,11 +132,13 @@ struct ReferenceCase {
 };
 
 TEST_F(ReferenceTest, GeneratorEqualsTheFrameByFrameAlgorithm) {
-  const VoiceSetup tone{BB_VOICETYPE_BINAURALBEAT, {{0.2, 180, 6, 0.7, 0.2}, {0.13, 90, 2, 0.1, 0.8}}};
+  const VoiceSetup tone{BB_VOICETYPE_BINAURALBEAT,
+                        {{0.2, 180, 6, 0.7, 0.2}, {0.13, 90, 2, 0.1, 0.8}}};
   const VoiceSetup noise{BB_VOICETYPE_PINKNOISE, {{0.1, 0, 0, 0.4, 0.6}, {0.23, 0, 0, 0.9, 0.05}}};
   const VoiceSetup file{BB_VOICETYPE_PCM, {{0.33, 0, 0, 0.5, 1.0}}};
   const VoiceSetup mutedTone{BB_VOICETYPE_BINAURALBEAT, {{0.5, 300, 9, 1, 1}}, 1};
-  const VoiceSetup loudTone{BB_VOICETYPE_BINAURALBEAT, {{0.1, 440, 30, 1, 1}, {0.2, 220, 1, 1, 0.9}}};
+  const VoiceSetup loudTone{BB_VOICETYPE_BINAURALBEAT,
+                            {{0.1, 440, 30, 1, 1}, {0.2, 220, 1, 1, 0.9}}};
   const ReferenceCase cases[] = {
       {"a tone and a noise after it", {tone, noise}, 1, 1, false},
       {"a noise, then a tone", {noise, tone}, 0.8, 0.5, false},
@@ -236,7 +238,8 @@ TEST_F(ReferenceTest, ChangesBetweenBlocksAreRenderedAsFrameByFrame) {
       {20000, "paused", [](Model &m) { setPaused(m, true); }},
       {20509, "playing", [](Model &m) { setPaused(m, false); }},
       {23000, "scheduled beat", [](Model &m) { setManual(m, false); }},
-      {26013, "gains and swap", [](Model &m) {
+      {26013, "gains and swap",
+       [](Model &m) {
          BB_VolumeOverall_left = m.gainL = 0.5;
          BB_StereoSwap = m.swap = true;
        }},

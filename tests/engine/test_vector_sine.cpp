@@ -130,8 +130,8 @@ void compareWidths(const std::vector<Schedule> &schedules, const char *what) {
     }
   }
   for (size_t w = 0; w < widths.size(); ++w) {
-    std::printf("%s, %d lanes: %llu of %llu frames differ from the scalar sin\n", what,
-                widths[w], static_cast<unsigned long long>(tallies[w].differing),
+    std::printf("%s, %d lanes: %llu of %llu frames differ from the scalar sin\n", what, widths[w],
+                static_cast<unsigned long long>(tallies[w].differing),
                 static_cast<unsigned long long>(tallies[w].frames));
     EXPECT_LT(tallies[w].differing * 1e8, static_cast<double>(tallies[w].frames))
         << widths[w] << " lanes: " << tallies[w].differing << " of " << tallies[w].frames;
@@ -140,12 +140,15 @@ void compareWidths(const std::vector<Schedule> &schedules, const char *what) {
 
 TEST_F(VectorSineTest, EngineTestSchedulesSoundAsWithTheScalarSin) {
   const VoiceSetup full{BB_VOICETYPE_BINAURALBEAT, {{10, 200, 10, 1, 1}}};
-  const VoiceSetup tone{BB_VOICETYPE_BINAURALBEAT, {{0.2, 180, 6, 0.7, 0.2}, {0.13, 90, 2, 0.1, 0.8}}};
+  const VoiceSetup tone{BB_VOICETYPE_BINAURALBEAT,
+                        {{0.2, 180, 6, 0.7, 0.2}, {0.13, 90, 2, 0.1, 0.8}}};
   const VoiceSetup noise{BB_VOICETYPE_PINKNOISE, {{0.1, 0, 0, 0.4, 0.6}, {0.23, 0, 0, 0.9, 0.05}}};
   const VoiceSetup file{BB_VOICETYPE_PCM, {{0.33, 0, 0, 0.5, 1.0}}};
   const VoiceSetup mutedTone{BB_VOICETYPE_BINAURALBEAT, {{0.5, 300, 9, 1, 1}}, 1};
-  const VoiceSetup loudTone{BB_VOICETYPE_BINAURALBEAT, {{0.1, 440, 30, 1, 1}, {0.2, 220, 1, 1, 0.9}}};
-  const VoiceSetup glide{BB_VOICETYPE_BINAURALBEAT, {{0.3, 150, 8, 0.6, 0.4}, {0.45, 90, 3, 0.2, 0.9}}};
+  const VoiceSetup loudTone{BB_VOICETYPE_BINAURALBEAT,
+                            {{0.1, 440, 30, 1, 1}, {0.2, 220, 1, 1, 0.9}}};
+  const VoiceSetup glide{BB_VOICETYPE_BINAURALBEAT,
+                         {{0.3, 150, 8, 0.6, 0.4}, {0.45, 90, 3, 0.2, 0.9}}};
   const VoiceSetup lopsided{BB_VOICETYPE_BINAURALBEAT, {{10, 300, 40, 0.9, 0.6}}};
   const std::vector<Schedule> schedules = {
       {"a tone at full volume", {full}},
@@ -156,7 +159,8 @@ TEST_F(VectorSineTest, EngineTestSchedulesSoundAsWithTheScalarSin) {
       {"tones, noise and an audio file", {tone, file, loudTone, noise}, 0.9, 0.7},
       {"loud tones and a noise, clipping", {loudTone, loudTone, noise, loudTone}, 1, 1, true},
       {"gliding tone, noises and a muted tone",
-       {glide, {BB_VOICETYPE_PINKNOISE, {{0.2, 0, 0, 0.3, 0.1}, {0.1, 0, 0, 0.05, 0.5}}},
+       {glide,
+        {BB_VOICETYPE_PINKNOISE, {{0.2, 0, 0, 0.3, 0.1}, {0.1, 0, 0, 0.05, 0.5}}},
         {BB_VOICETYPE_BINAURALBEAT, {{0.5, 400, 20, 0.3, 0.3}}, 1},
         {BB_VOICETYPE_PINKNOISE, {{0.75, 0, 0, 0.4, 0.4}}}}},
       {"lopsided tone, swapped at half gain", {lopsided}, 1.0, 0.5, true},

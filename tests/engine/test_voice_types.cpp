@@ -131,8 +131,8 @@ struct PulseCase {
   const char *name;
   double basefreq, beat;
   double volume_left, volume_right;
-  double manualBeat;     // non-zero: the manual beat control, which overrides the schedule's
-  double edgeSeconds;    // how long each fade lasts
+  double manualBeat;   // non-zero: the manual beat control, which overrides the schedule's
+  double edgeSeconds;  // how long each fade lasts
 };
 
 // The pulse rate is the beat, half of each period sounds, the carrier is the base frequency,
@@ -148,8 +148,8 @@ TEST_F(VoiceTypesTest, IsochronicTonePulsesAtTheBeat) {
   };
   for (const PulseCase &c : cases) {
     SCOPED_TRACE(c.name);
-    loadVoices({{BB_VOICETYPE_ISOCHRONIC, {{10, c.basefreq, c.beat, c.volume_left,
-                                           c.volume_right}}}});
+    loadVoices(
+        {{BB_VOICETYPE_ISOCHRONIC, {{10, c.basefreq, c.beat, c.volume_left, c.volume_right}}}});
     if (c.manualBeat != 0) {
       BB_Voice[0].manual_beatfreq_half = c.manualBeat / 2;
       BB_ManualFreqOffsetControl = 1;
@@ -184,7 +184,8 @@ TEST_F(VoiceTypesTest, IsochronicTonePulsesAtTheBeat) {
     // less one fade.
     for (size_t r = 1; r + 1 < t.rises.size(); ++r) {
       double peak = 0;
-      for (size_t n = t.rises[r]; n < t.rises[r + 1]; ++n) peak = std::max(peak, std::fabs(left[n]));
+      for (size_t n = t.rises[r]; n < t.rises[r + 1]; ++n)
+        peak = std::max(peak, std::fabs(left[n]));
       EXPECT_GE(peak, 0.98 * full) << "pulse " << r;
       EXPECT_LE(peak, full);
     }
@@ -215,8 +216,8 @@ TEST_F(VoiceTypesTest, PulseEdgesAreNoSteeperThanTheToneItself) {
       {"2 kHz at 200 Hz", {{3, 2000, 200, 1, 1}}},
       {"100 Hz at 10 Hz", {{3, 100, 10, 1, 1}}},
       {"60 Hz at 20 Hz, half volume", {{3, 60, 20, 0.5, 0.5}}},
-      {"gliding down to beat 0, steady, then up again", {{1, 400, 10, 1, 1}, {1, 400, 0, 1, 1},
-                                                         {1, 400, 0, 1, 1}}},
+      {"gliding down to beat 0, steady, then up again",
+       {{1, 400, 10, 1, 1}, {1, 400, 0, 1, 1}, {1, 400, 0, 1, 1}}},
       {"gliding beat 4 to 40 Hz", {{1.5, 400, 4, 1, 1}, {1.5, 400, 40, 1, 1}}},
   };
   for (const EdgeCase &c : cases) {
@@ -264,8 +265,7 @@ TEST_F(VoiceTypesTest, MonauralBeatSumsBothTonesInBothEars) {
   for (const MonauralCase &c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<int16_t> out = renderSchedule(
-        {{BB_VOICETYPE_MONAURAL, {{2, c.basefreq, c.beat, c.volume_left, c.volume_right}}}},
-        44100);
+        {{BB_VOICETYPE_MONAURAL, {{2, c.basefreq, c.beat, c.volume_left, c.volume_right}}}}, 44100);
     const std::vector<double> left = channel(out, 0), right = channel(out, 1);
     if (c.volume_left == c.volume_right) {
       EXPECT_EQ(left, right);
@@ -532,11 +532,12 @@ TEST_F(VoiceTypesTest, EveryTypeSoundsWithTheVectorSineAsWithTheScalarSin) {
       const Rendered vec = renderLanes(s, lanes, 4093);
       ASSERT_EQ(vec.frames.size(), scalar.frames.size());
       size_t differing = 0;
-      for (size_t i = 0; i < scalar.frames.size(); ++i) differing += vec.frames[i] != scalar.frames[i];
+      for (size_t i = 0; i < scalar.frames.size(); ++i)
+        differing += vec.frames[i] != scalar.frames[i];
       EXPECT_EQ(differing, 0u) << "samples that differ from the scalar sin's";
-      EXPECT_EQ(std::memcmp(vec.state.data(), scalar.state.data(),
-                            sizeof(double) * scalar.state.size()),
-                0)
+      EXPECT_EQ(
+          std::memcmp(vec.state.data(), scalar.state.data(), sizeof(double) * scalar.state.size()),
+          0)
           << "the phases or pulses walk differently";
       EXPECT_EQ(vec.noise, scalar.noise);
       EXPECT_EQ(vec.mcgn, scalar.mcgn);

@@ -26,10 +26,10 @@ TEST_F(WavStreamTest, HeaderBytesForTenSecondsOfOneLoop) {
   MemoryStream out;
   ASSERT_EQ(BB_WriteWAVToStream(out.file()), 1);
   const unsigned char expected[44] = {
-      'R', 'I', 'F', 'F', 0xC4, 0xEA, 0x1A, 0x00, 'W', 'A', 'V', 'E',  // RIFF size 1764036
-      'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 2, 0,                     // PCM, 2 channels
-      0x44, 0xAC, 0x00, 0x00, 0x10, 0xB1, 0x02, 0x00,                  // 44100, 176400
-      4, 0, 16, 0, 'd', 'a', 't', 'a', 0xA0, 0xEA, 0x1A, 0x00,        // data size 1764000
+      'R',  'I',  'F',  'F',  0xC4, 0xEA, 0x1A, 0x00, 'W',  'A',  'V',  'E',   // RIFF size 1764036
+      'f',  'm',  't',  ' ',  16,   0,    0,    0,    1,    0,    2,    0,     // PCM, 2 channels
+      0x44, 0xAC, 0x00, 0x00, 0x10, 0xB1, 0x02, 0x00,                          // 44100, 176400
+      4,    0,    16,   0,    'd',  'a',  't',  'a',  0xA0, 0xEA, 0x1A, 0x00,  // data size 1764000
   };
   EXPECT_EQ(header(out.contents()), std::string(reinterpret_cast<const char *>(expected), 44));
 }
@@ -112,8 +112,7 @@ FILE *openSink(Sink &sink) {
       if (s.refuse) return 0;
       BB_WriteStopFlag = 1;
     }
-    if (s.head.size() < s.keep)
-      s.head.append(data, std::min<size_t>(size, s.keep - s.head.size()));
+    if (s.head.size() < s.keep) s.head.append(data, std::min<size_t>(size, s.keep - s.head.size()));
     s.written += size;
     return static_cast<ssize_t>(size);
   };

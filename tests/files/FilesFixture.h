@@ -33,8 +33,8 @@ struct Voice {
   int type, state, hide, mute;
   std::vector<Point> points;
   bool operator==(const Voice &o) const {
-    return description == o.description && type == o.type && state == o.state &&
-           hide == o.hide && mute == o.mute && points == o.points;
+    return description == o.description && type == o.type && state == o.state && hide == o.hide &&
+           mute == o.mute && points == o.points;
   }
 };
 
@@ -43,8 +43,8 @@ inline std::ostream &operator<<(std::ostream &os, const Point &p) {
             << p.beatfreq << ", " << p.basefreq << ", " << p.state << "}";
 }
 inline std::ostream &operator<<(std::ostream &os, const Voice &v) {
-  os << "Voice{\"" << v.description << "\", type " << v.type << ", state " << v.state
-     << ", hide " << v.hide << ", mute " << v.mute << ", points";
+  os << "Voice{\"" << v.description << "\", type " << v.type << ", state " << v.state << ", hide "
+     << v.hide << ", mute " << v.mute << ", points";
   for (const Point &p : v.points) os << " " << p;
   return os << "}";
 }

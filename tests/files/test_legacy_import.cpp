@@ -80,7 +80,8 @@ TEST_F(LegacyImport, ExampleFileBuildsToneAndNoiseVoices) {
   ASSERT_EQ(voices.size(), 2u);
   EXPECT_EQ(voices[0].description, "Voice 0");
   EXPECT_EQ(voices[0].type, BB_VOICETYPE_BINAURALBEAT);
-  EXPECT_EQ(voices[0].points, (std::vector<Point>{tone(60, 10, 200, 0.8f), tone(30, 0, 200, 0.8f)}));
+  EXPECT_EQ(voices[0].points,
+            (std::vector<Point>{tone(60, 10, 200, 0.8f), tone(30, 0, 200, 0.8f)}));
   EXPECT_EQ(voices[1].description, "Pink Noise Voice");
   EXPECT_EQ(voices[1].type, BB_VOICETYPE_PINKNOISE);
   EXPECT_EQ(voices[1].points, (std::vector<Point>{tone(90, 0, 0, 0.5)}));
@@ -103,8 +104,8 @@ const SettingCase settingCases[] = {
     {"NoiseVolAboveHundredIsClamped", "[NOISEVOL 250]", 220, 0.5f, 1, 1},
     {"LoopsNegativeBecomesForever", "[LOOPS -3]", 220, 0.5f, 0.5f, 0},
     {"LoopsAreSet", "[LOOPS 4]", 220, 0.5f, 0.5f, 4},
-    {"KeywordsAreCaseFreeAndSpacesIgnored", "[Base Freq = 180][tone vol=25.5]", 180, 0.255f,
-     0.5f, 1},
+    {"KeywordsAreCaseFreeAndSpacesIgnored", "[Base Freq = 180][tone vol=25.5]", 180, 0.255f, 0.5f,
+     1},
     {"CommaInsideCommandIsIgnored", "[BASEFREQ 1,5]", 40, 0.5f, 0.5f, 1},
     {"HashAbandonsTheCommand", "[TONEVOL 80 # off for now\n]", 220, 0.5f, 0.5f, 1},
     {"UnknownKeywordIsIgnored", "[VOLUME 10][BASEFREQS 300]", 220, 0.5f, 0.5f, 1},
@@ -145,23 +146,32 @@ struct NumberCase {
 };
 
 const NumberCase numberCases[] = {
-    {"SevenNumbersMakeTwoSteps", "1,2,3,4,6,8,9,", {tone(3, 1, 220, 0.5), tone(8, 2, 220, 0.5)}, 11},
+    {"SevenNumbersMakeTwoSteps",
+     "1,2,3,4,6,8,9,",
+     {tone(3, 1, 220, 0.5), tone(8, 2, 220, 0.5)},
+     11},
     {"LettersOutsideBracketsAreDropped", "a1b,2,3", {tone(3, 1, 220, 0.5)}, 3},
     // Read as 10, 12, 604, 8, 30: one step and two numbers left over.
     {"LineBreaksDoNotSeparateNumbers", "10,12,60\n4,8,30,", {tone(604, 2, 220, 0.5)}, 604},
     {"EmptyPiecesBetweenCommasAreZero", ",,5,", {tone(5, 0, 220, 0.5)}, 5},
     {"PiecesReadAsFarAsTheyAreNumbers", "1-2,1.5.5,--3,", {tone(0, 0.5, 220, 0.5)}, 0},
     {"CommentsRunToTheEndOfTheLine", "# 1,2,3,\n4,#5,\n6,7,\n", {tone(7, 2, 220, 0.5)}, 7},
-    {"HashInACommandSkipsTheRestOfItsLine", "[TONEVOL 80 # 1,2,3,\n]4,6,5,",
-     {tone(5, 2, 220, 0.5)}, 5},
-    {"NegativeDurationCountsAsEmpty", "1,2,-30,3,4,5,", {tone(0, 1, 220, 0.5), tone(5, 1, 220, 0.5)}, 5},
+    {"HashInACommandSkipsTheRestOfItsLine",
+     "[TONEVOL 80 # 1,2,3,\n]4,6,5,",
+     {tone(5, 2, 220, 0.5)},
+     5},
+    {"NegativeDurationCountsAsEmpty",
+     "1,2,-30,3,4,5,",
+     {tone(0, 1, 220, 0.5), tone(5, 1, 220, 0.5)},
+     5},
     {"OverlongNumberReadsAsZero",
      "1,2,"
      "1000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
      "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
      "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
      "00000,",
-     {tone(0, 1, 220, 0.5)}, 0},
+     {tone(0, 1, 220, 0.5)},
+     0},
 };
 
 class Numbers : public LegacyImport, public ::testing::WithParamInterface<NumberCase> {};

@@ -9,8 +9,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
-#include <sys/sysmacros.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -314,8 +314,8 @@ TEST_P(SafeSaveTargets, SavesOnlyWhatItMay) {
   const std::map<std::string, Entry> treeBefore = treeOf(dir);
 
   ::testing::internal::CaptureStderr();
-  const int result = c.asUser ? saveAsUser(layout.saveAs, kNew)
-                              : SafeSave_WriteFile(layout.saveAs.c_str(), kNew);
+  const int result =
+      c.asUser ? saveAsUser(layout.saveAs, kNew) : SafeSave_WriteFile(layout.saveAs.c_str(), kNew);
   const std::string err = ::testing::internal::GetCapturedStderr();
 
   if (c.error == nullptr) {

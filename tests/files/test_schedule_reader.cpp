@@ -38,10 +38,9 @@ class ScheduleReader : public ::testing::Test {
 std::string scheduleWith(const std::string &voices, int voiceCount, int entryCount,
                          const std::string &version = "1.20070707") {
   return "<!-- c -->\n<schedule>\n<sonaxisfile_version>" + version +
-         "</sonaxisfile_version>\n<title>T</title>\n<voicecount>" +
-         std::to_string(voiceCount) + "</voicecount>\n<totalentrycount>" +
-         std::to_string(entryCount) + "</totalentrycount>\n<loops>2</loops>\n" + voices +
-         "</schedule>\n";
+         "</sonaxisfile_version>\n<title>T</title>\n<voicecount>" + std::to_string(voiceCount) +
+         "</voicecount>\n<totalentrycount>" + std::to_string(entryCount) +
+         "</totalentrycount>\n<loops>2</loops>\n" + voices + "</schedule>\n";
 }
 
 std::string voiceXml(int position, const std::string &description, int type,
@@ -124,8 +123,7 @@ TEST_F(ScheduleReader, FingerprintIsLoggedWithTheNetworkDebugFlag) {
   const int result = read(main_DefaultSchedule);
   SN_DebugFlag = 0;
   ASSERT_EQ(result, 0);
-  EXPECT_NE(err.find("Full Schedule Fingerprint: " + std::to_string(SN_ScheduleFingerprint) +
-                     "\n"),
+  EXPECT_NE(err.find("Full Schedule Fingerprint: " + std::to_string(SN_ScheduleFingerprint) + "\n"),
             std::string::npos)
       << err;
 }
@@ -148,13 +146,19 @@ struct CountCase {
 };
 
 const CountCase countCases[] = {
-    {"ListedLarger", 5, 50,
+    {"ListedLarger",
+     5,
+     50,
      {"Listed voice count larger than actual count by 3",
       "Listed entry count larger than actual count by 47"}},
-    {"ListedSmaller", 1, 1,
+    {"ListedSmaller",
+     1,
+     1,
      {"Listed voice count smaller than actual count by 1",
       "Listed entry count smaller than actual count by 2"}},
-    {"Negative", -4, -2147483647 - 1,
+    {"Negative",
+     -4,
+     -2147483647 - 1,
      {"Listed voice count smaller than actual count by 6",
       "Listed entry count smaller than actual count by 2147483647"}},
 };
@@ -162,8 +166,8 @@ const CountCase countCases[] = {
 class CountMismatch : public ScheduleReader, public ::testing::WithParamInterface<CountCase> {};
 
 TEST_P(CountMismatch, IsReportedAndTheTrueCountsAreUsed) {
-  const std::string voices = voiceXml(0, "a", 0, {entry(0, 5), entry(0, 6)}) +
-                             voiceXml(1, "b", 1, {entry(1, 11)});
+  const std::string voices =
+      voiceXml(0, "a", 0, {entry(0, 5), entry(0, 6)}) + voiceXml(1, "b", 1, {entry(1, 11)});
   ASSERT_EQ(read(scheduleWith(voices, GetParam().listedVoices, GetParam().listedEntries)), 0);
   for (const std::string &line : GetParam().lines) EXPECT_TRUE(errorLine(line)) << err;
   const std::vector<Voice> loaded = graphVoices();
@@ -215,7 +219,8 @@ TEST_F(ScheduleReader, TextLedByABlankIsDropped) {
 }
 
 TEST_F(ScheduleReader, EntitiesReadBackAsCharacters) {
-  std::string text = scheduleWith(voiceXml(0, "Rain &amp; &lt;thunder&gt;", 0, {entry(0, 5)}), 1, 1);
+  std::string text =
+      scheduleWith(voiceXml(0, "Rain &amp; &lt;thunder&gt;", 0, {entry(0, 5)}), 1, 1);
   text.replace(text.find("<title>T</title>"), 16, "<title>Q&amp;A &quot;x&quot;</title>");
   ASSERT_EQ(read(text), 0);
   EXPECT_STREQ(main_Info_Title, "Q&A \"x\"");
@@ -251,8 +256,8 @@ TEST_F(ScheduleReader, NullFileNameChangesNothing) {
 struct BadCase {
   const char *name;
   std::string text;
-  int result;                      // what main_XMLReadFile returns
-  std::vector<Voice> loaded;       // the graph afterwards, when the load succeeded
+  int result;                 // what main_XMLReadFile returns
+  std::vector<Voice> loaded;  // the graph afterwards, when the load succeeded
 };
 
 const Voice kBefore = {"before", 0, 1, 0, 0, {{33, 0.3, 0.3, 3, 33, 0}}};
@@ -270,36 +275,43 @@ const BadCase badCases[] = {
      "<schedule><sonaxisfile_version>1.20070707</sonaxisfile_version>" +
          voiceXml(0, "early", 0, {entry(0, 5), entry(0, 6)}) +
          "<voicecount>1</voicecount><totalentrycount>2</totalentrycount></schedule>",
-     0, {plain("early", {5, 6})}},
+     0,
+     {plain("early", {5, 6})}},
     {"TotalEntryCountBeforeVoiceCount",
      "<schedule><totalentrycount>3</totalentrycount><voicecount>2</voicecount>" +
          voiceXml(0, "a", 0, {entry(0, 1), entry(0, 2)}) + voiceXml(1, "b", 1, {entry(1, 3)}) +
          "</schedule>",
-     0, {plain("a", {1, 2}), plain("b", {3}, 1)}},
+     0,
+     {plain("a", {1, 2}), plain("b", {3}, 1)}},
     {"NoTotalEntryCount",
-     "<schedule><voicecount>1</voicecount>" + voiceXml(0, "n", 0, {entry(0, 8)}) +
-         "</schedule>",
-     0, {plain("n", {8})}},
-    {"NoCountsAtAll", "<schedule>" + voiceXml(0, "n", 0, {entry(0, 8)}) + "</schedule>", 0,
+     "<schedule><voicecount>1</voicecount>" + voiceXml(0, "n", 0, {entry(0, 8)}) + "</schedule>",
+     0,
+     {plain("n", {8})}},
+    {"NoCountsAtAll",
+     "<schedule>" + voiceXml(0, "n", 0, {entry(0, 8)}) + "</schedule>",
+     0,
      {plain("n", {8})}},
     {"EntryFieldsAfterTheLastEntry",
      scheduleWith(voiceXml(0, "a", 0, {entry(0, 1)}) +
                       "<stray duration=\"99\" basefreq=\"99\"/><duration>77</duration>",
                   1, 1),
-     0, {plain("a", {1})}},
+     0,
+     {plain("a", {1})}},
     {"VoiceFieldsAfterTheLastVoice",
      scheduleWith(voiceXml(0, "a", 0, {entry(0, 1)}) +
                       "<description>late</description><type>1</type><voice_mute>1</voice_mute>",
                   1, 1),
-     0, {plain("a", {1})}},
+     0,
+     {plain("a", {1})}},
     {"EntriesOutsideAnyVoice",
-     "<schedule><totalentrycount>2</totalentrycount>" + entry(0, 4) + entry(0, 5) +
-         "</schedule>",
-     0, {plain("", {4, 5})}},
+     "<schedule><totalentrycount>2</totalentrycount>" + entry(0, 4) + entry(0, 5) + "</schedule>",
+     0,
+     {plain("", {4, 5})}},
     {"UnknownVoiceTypePlaysAsTone",
-     scheduleWith(voiceXml(0, "odd", 7, {entry(0, 1)}) + voiceXml(1, "neg", -1, {entry(1, 2)}),
-                  2, 2),
-     0, {plain("odd", {1}), plain("neg", {2})}},
+     scheduleWith(voiceXml(0, "odd", 7, {entry(0, 1)}) + voiceXml(1, "neg", -1, {entry(1, 2)}), 2,
+                  2),
+     0,
+     {plain("odd", {1}), plain("neg", {2})}},
     {"HugeAndOddNumbers",
      scheduleWith(
          "<voice><entries><entry parent=\"99999999999999999999\" duration=\"1e308\" "
@@ -312,21 +324,23 @@ const BadCase badCases[] = {
      {Voice{"", 0, 0, 0, 0, {{SG_MAX_DURATION, 0, 0, 0, 16, -2147483647 - 1}}},
       Voice{"", 0, 0, 0, 0, {{0, 0.5, 0.5, 4, 200, 0}}}}},
     {"OverlongElementNames",
-     scheduleWith("<" + kLongName + " duration=\"5\">text<" + kLongName + "/></" + kLongName +
-                      ">" + voiceXml(0, "a", 0, {entry(0, 1)}),
+     scheduleWith("<" + kLongName + " duration=\"5\">text<" + kLongName + "/></" + kLongName + ">" +
+                      voiceXml(0, "a", 0, {entry(0, 1)}),
                   1, 1),
-     0, {plain("a", {1})}},
+     0,
+     {plain("a", {1})}},
     {"WellFormedButNoEntries",
      "<schedule><sonaxisfile_version>1.20070707</sonaxisfile_version><voicecount>3"
      "</voicecount><totalentrycount>9</totalentrycount></schedule>",
-     -1, {}},
+     -1,
+     {}},
     {"SomeOtherMarkup", "<html><body><p duration=\"3\">hello</p></body></html>", -1, {}},
     {"DamagedAfterTheVersion",
      "<schedule><sonaxisfile_version>1.20070707</sonaxisfile_version><loops>5</loops>" +
          voiceXml(0, "a", 0, {entry(0, 1)}) + "<voice><entries><entry parent=\"1\" dur",
-     -1, {}},
-    {"DamagedBadEntity",
-     scheduleWith(voiceXml(0, "a &bogus; b", 0, {entry(0, 1)}), 1, 1), -1, {}},
+     -1,
+     {}},
+    {"DamagedBadEntity", scheduleWith(voiceXml(0, "a &bogus; b", 0, {entry(0, 1)}), 1, 1), -1, {}},
 };
 
 class BadInput : public ScheduleReader, public ::testing::WithParamInterface<BadCase> {};
@@ -386,9 +400,8 @@ std::ostream &operator<<(std::ostream &os, const Everything &e) {
   for (const Voice &v : e.graph) os << " " << v;
   return os << "; engine " << e.engineVoices << " voices, cursor " << e.cursor << "; loops "
             << e.loops << "/" << e.loopCount << "; volumes " << e.left << "/" << e.right
-            << "; swap " << e.swap << "; undo " << e.undoFirst << "; info \"" << e.title
-            << "\" \"" << e.description << "\" \"" << e.author << "\"; current \"" << e.current
-            << "\"";
+            << "; swap " << e.swap << "; undo " << e.undoFirst << "; info \"" << e.title << "\" \""
+            << e.description << "\" \"" << e.author << "\"; current \"" << e.current << "\"";
 }
 
 Everything everything() {
@@ -541,8 +554,8 @@ const StartCase startCases[] = {
     {"ByteOrderMarkAndBlanks", "\xEF\xBB\xBF \n" + kSchedule, Outcome::Markup, ""},
     {"TypoOnTheFirstLine", firstLineTypo(), Outcome::Damaged, "char"},
     {"ByteOrderMarkAndTypo", "\xEF\xBB\xBF" + firstLineTypo(), Outcome::Damaged, "char"},
-    {"DamagedOnLineThree", "<schedule>\n<title>x</title>\n<voice></entries>\n",
-     Outcome::Damaged, "line 3 char"},
+    {"DamagedOnLineThree", "<schedule>\n<title>x</title>\n<voice></entries>\n", Outcome::Damaged,
+     "line 3 char"},
     {"DamagedMarkupAfterBlanks", "  \n<a>1,2,3,</b>", Outcome::Damaged, "line 2 char"},
     {"LegacyText", "# old\n[LOOPS 2]\n0,10,60,\n10,10,30,\n", Outcome::Legacy, ""},
     {"LegacyTextLedByBlanks", "\n  0,10,60,\n10,10,30,\n", Outcome::Legacy, ""},
@@ -632,9 +645,12 @@ TEST_F(ScheduleReader, EveryVoiceTypeRoundTripsByteForByte) {
     int type;
     const char *name;
   } types[] = {
-      {BB_VOICETYPE_BINAURALBEAT, "binaural beat"}, {BB_VOICETYPE_PINKNOISE, "pink noise"},
-      {BB_VOICETYPE_PCM, "audio file"},             {BB_VOICETYPE_ISOCHRONIC, "isochronic tone"},
-      {BB_VOICETYPE_MONAURAL, "monaural beat"},     {BB_VOICETYPE_WHITENOISE, "white noise"},
+      {BB_VOICETYPE_BINAURALBEAT, "binaural beat"},
+      {BB_VOICETYPE_PINKNOISE, "pink noise"},
+      {BB_VOICETYPE_PCM, "audio file"},
+      {BB_VOICETYPE_ISOCHRONIC, "isochronic tone"},
+      {BB_VOICETYPE_MONAURAL, "monaural beat"},
+      {BB_VOICETYPE_WHITENOISE, "white noise"},
       {BB_VOICETYPE_BROWNNOISE, "brown noise"},
   };
   std::vector<Voice> written;
@@ -658,7 +674,8 @@ TEST_F(ScheduleReader, EveryVoiceTypeRoundTripsByteForByte) {
     }
     ASSERT_EQ(main_XMLWriteFile(second.c_str()), 0);
     EXPECT_EQ(withoutDate(readFile(second)), withoutDate(readFile(first)));
-    written.push_back({t.name, t.type, 0, 0, 0, {{10, 0.1, 0.1, 4, 220, 0}, {5, 0.2, 0.1, 3, 200, 0}}});
+    written.push_back(
+        {t.name, t.type, 0, 0, 0, {{10, 0.1, 0.1, 4, 220, 0}, {5, 0.2, 0.1, 3, 200, 0}}});
   }
   resetState();
   buildGraph(written);
@@ -708,8 +725,8 @@ TEST_F(ScheduleReader, UnknownVoiceTypesBecomeBinauralBeatAndAreReportedOnce) {
     } else {
       EXPECT_EQ(lines, 1u) << err;
       EXPECT_TRUE(errorLine("Unknown voice type " + std::to_string(c.reported) + " in " +
-                            std::to_string(c.count) + " voice(s), played as binaural beat: " +
-                            path))
+                            std::to_string(c.count) +
+                            " voice(s), played as binaural beat: " + path))
           << err;
     }
   }

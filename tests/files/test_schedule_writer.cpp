@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <clocale>
+#include <csignal>
 #include <cstring>
 
 using namespace files_test;
@@ -22,7 +22,12 @@ class ScheduleWriter : public ::testing::Test {
 };
 
 TEST_F(ScheduleWriter, WritesExactlyTheListedLines) {
-  buildGraph({{"Tone & <more>", 0, 1, 0, 1, {{60, 0.5, 0.25, 10, 200, 1}, {1234.5678, 0.1, 0.1, 4, 262.345678, 0}}},
+  buildGraph({{"Tone & <more>",
+               0,
+               1,
+               0,
+               1,
+               {{60, 0.5, 0.25, 10, 200, 1}, {1234.5678, 0.1, 0.1, 4, 262.345678, 0}}},
               {"", 1, 0, 1, 0, {{1e6, 0.00001, 1, 0, 0, 0}}}});
   SG_StringAllocateAndCopy(&main_Info_Title, "Rock \"n\" 'roll'");
   SG_StringAllocateAndCopy(&main_Info_Description, "a<b>c");
@@ -106,10 +111,10 @@ bool useDecimalCommaLocale(const TempDir &dir) {
     if (setlocale(LC_NUMERIC, name) != nullptr) return true;
   const std::string compiled = dir.file("de_DE.UTF-8");
   const char *argv[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", compiled.c_str(), nullptr};
-  g_spawn_sync(nullptr, const_cast<char **>(argv), nullptr,
-               GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
-                           G_SPAWN_STDERR_TO_DEV_NULL),
-               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  g_spawn_sync(
+      nullptr, const_cast<char **>(argv), nullptr,
+      GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   g_setenv("LOCPATH", dir.path().c_str(), TRUE);
   return setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
 }
@@ -148,7 +153,11 @@ TEST_F(ScheduleWriter, GraphWithoutPointsCreatesNoFile) {
 
 TEST_F(ScheduleWriter, RoundTripKeepsSixSignificantDigits) {
   const std::vector<Voice> written = {
-      {"Binaural, with \"quotes\" & ampersand", 0, 1, 0, 0,
+      {"Binaural, with \"quotes\" & ampersand",
+       0,
+       1,
+       0,
+       0,
        {{9, 0.72, 0.71, 0, 262.345678, 1},
         {45.123456789, 0.1, 0.333333333, 12.3456789, 1000000, 0},
         {0.00001234, 1, 0, 0.1, 99999.95, 1}}},
@@ -178,7 +187,7 @@ TEST_F(ScheduleWriter, RoundTripKeepsSixSignificantDigits) {
   for (Voice &v : expected)
     for (Point &p : v.points)
       p = {sixDigits(p.duration), sixDigits(p.volume_left), sixDigits(p.volume_right),
-           sixDigits(p.beatfreq), sixDigits(p.basefreq), p.state};
+           sixDigits(p.beatfreq), sixDigits(p.basefreq),    p.state};
   EXPECT_EQ(graphVoices(), expected);
   EXPECT_EQ(graphVoices()[0].points[0].basefreq, 262.346);
   EXPECT_STREQ(main_Info_Title, "A & B <c>");

@@ -89,8 +89,8 @@ std::string toneSchedule(double seconds, int loops = 1) {
   return "<schedule>\n<sonaxisfile_version>1.20070707</sonaxisfile_version>\n"
          "<voicecount>1</voicecount>\n<totalentrycount>1</totalentrycount>\n<loops>" +
          std::to_string(loops) +
-         "</loops>\n<voice>\n<description>tone</description>\n<type>0</type>\n<entries>\n" +
-         entry + "</entries>\n</voice>\n</schedule>\n";
+         "</loops>\n<voice>\n<description>tone</description>\n<type>0</type>\n<entries>\n" + entry +
+         "</entries>\n</voice>\n</schedule>\n";
 }
 
 // The first `frames` frames this process renders for a schedule file, seeded as the program
@@ -121,8 +121,7 @@ std::string renderPrefixInProcess(const std::string &path, size_t frames) {
 // The engine notices the end of a pass at its next 16-frame parameter update, so a stream
 // holds up to one block more than the schedule's length for every pass.
 // And up to the last whole block before the end it holds the frames this process renders.
-void expectFrames(const ProgramRun &run, const std::string &schedule, size_t frames,
-                  size_t loops) {
+void expectFrames(const ProgramRun &run, const std::string &schedule, size_t frames, size_t loops) {
   ASSERT_GE(run.out.size(), kHeaderBytes) << run.err;
   const size_t got = (run.out.size() - kHeaderBytes) / 4;
   EXPECT_GE(got, frames) << run.err;

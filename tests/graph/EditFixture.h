@@ -43,7 +43,9 @@ std::vector<T> Values(const SG_Voice *voice, T SG_DataPoint::*field) {
   return out;
 }
 
-inline std::vector<int> States(const SG_Voice *voice) { return Values(voice, &SG_DataPoint::state); }
+inline std::vector<int> States(const SG_Voice *voice) {
+  return Values(voice, &SG_DataPoint::state);
+}
 
 inline std::vector<double> Beats(const SG_Voice *voice) {
   return Values(voice, &SG_DataPoint::beatfreq);

@@ -177,9 +177,9 @@ TEST_F(ClipboardTest, PasteAtEndOfOnePointKeepsTheLength) {
 }
 
 TEST_F(ClipboardTest, LeftmostSelectedPointOfTheVisibleVoices) {
-  SG_Voice *a = AddVoice({{50, 1}, {50, 2, 0.5, 0.5, 100, 1}});          // selected at 50 s
-  SG_Voice *b = AddVoice({{70, 1}, {30, 2, 0.5, 0.5, 100, 1}});          // selected at 70 s
-  SG_Voice *hidden = AddVoice({{10, 1}, {90, 2, 0.5, 0.5, 100, 1}});     // at 10 s, hidden
+  SG_Voice *a = AddVoice({{50, 1}, {50, 2, 0.5, 0.5, 100, 1}});       // selected at 50 s
+  SG_Voice *b = AddVoice({{70, 1}, {30, 2, 0.5, 0.5, 100, 1}});       // selected at 70 s
+  SG_Voice *hidden = AddVoice({{10, 1}, {90, 2, 0.5, 0.5, 100, 1}});  // at 10 s, hidden
   hidden->hide = 1;
   Show(SG_GRAPHTYPE_BEATFREQ);
   EXPECT_EQ(SG_GetLeftmostSelectedDP(), PointAt(a, 1)) << "a last point counts";

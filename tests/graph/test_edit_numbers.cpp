@@ -42,8 +42,8 @@ std::vector<std::vector<PointImage>> Image() {
   for (const SG_Voice *v = SG_FirstVoice; v; v = v->NextVoice) {
     out.emplace_back();
     for (const SG_DataPoint *p = v->FirstDataPoint; p; p = p->NextDataPoint) {
-      out.back().push_back({p->x, p->y, p->duration, p->volume_left, p->volume_right,
-                            p->basefreq, p->beatfreq, p->state});
+      out.back().push_back({p->x, p->y, p->duration, p->volume_left, p->volume_right, p->basefreq,
+                            p->beatfreq, p->state});
     }
   }
   return out;
@@ -59,9 +59,9 @@ void ExpectFiniteEngine() {
     for (int j = 0; j < v.entry_count; ++j) {
       const BB_EntryRecord &e = v.entry[j];
       EXPECT_LE(e.end_sample, lastFrame) << "voice " << i;
-      const double values[] = {e.duration,       e.volume_left,         e.volume_left_spread,
-                               e.volume_right,   e.volume_right_spread, e.basefreq,
-                               e.basefreq_spread, e.beatfreq_half,      e.beatfreq_half_spread};
+      const double values[] = {e.duration,        e.volume_left,         e.volume_left_spread,
+                               e.volume_right,    e.volume_right_spread, e.basefreq,
+                               e.basefreq_spread, e.beatfreq_half,       e.beatfreq_half_spread};
       for (double value : values) EXPECT_TRUE(std::isfinite(value)) << "voice " << i;
       EXPECT_GE(e.duration, 0) << "voice " << i;
     }
@@ -272,9 +272,8 @@ TEST_F(NumbersTest, AFileWithAHugeDurationIsClampedAndSurvivesAClick) {
   const struct {
     intptr_t key;
     double duration, beat, base, left, right;
-  } records[] = {{1, 1e308, 4, 200, 0.5, 0.5},
-                 {1, 1e308, kNaN, 300, 0.5, -kInf},
-                 {2, 5, 2, 100, 0.1, 0.1}};
+  } records[] = {
+      {1, 1e308, 4, 200, 0.5, 0.5}, {1, 1e308, kNaN, 300, 0.5, -kInf}, {2, 5, 2, 100, 0.1, 0.1}};
   for (int i = 0; i < 3; ++i) {
     SG_DataPoint &p = SG_UndoRedo.DPdata[i];
     p.parent = reinterpret_cast<SG_Voice *>(records[i].key);
@@ -304,8 +303,8 @@ TEST_F(NumbersTest, AFileWithAHugeDurationIsClampedAndSurvivesAClick) {
 
 TEST_F(NumbersTest, TheEngineCutsAVoiceItsCountersCannotHoldAndPlaysNonFiniteValuesAsZero) {
   // As a file reader that checks nothing leaves it: three points of 60000 s and wild values.
-  SG_Voice *v = AddVoice({{60000, 4, 0.5, 0.5, 200}, {60000, kInf, kNaN, 1e308, -1e308},
-                          {kNaN, 2, 0.5, 0.5, 100}});
+  SG_Voice *v = AddVoice(
+      {{60000, 4, 0.5, 0.5, 200}, {60000, kInf, kNaN, 1e308, -1e308}, {kNaN, 2, 0.5, 0.5, 100}});
   AddVoice({{1e308, 1, 0.1, 0.1, 50}, {1e308, 1, 0.1, 0.1, 50}}, 1);
   testing::internal::CaptureStderr();
   main_LoadBinauralBeatSoundEngine();
@@ -379,14 +378,14 @@ TEST_F(NumbersTest, RandomEditsWithWildNumbersKeepTheGraphPlayable) {
   if (const char *given = std::getenv("SONAXIS_NUMBERS_SEED")) {
     seed = static_cast<unsigned>(std::strtoul(given, nullptr, 10));
   }
-  SCOPED_TRACE("seed " + std::to_string(seed) + " (SONAXIS_NUMBERS_SEED=" +
-               std::to_string(seed) + " repeats this run)");
+  SCOPED_TRACE("seed " + std::to_string(seed) + " (SONAXIS_NUMBERS_SEED=" + std::to_string(seed) +
+               " repeats this run)");
   std::mt19937 rng(seed);
   BB_SeedRand(seed, seed >> 11);
 
-  const double wild[] = {kNaN,      kInf,     -kInf,  1e308, -1e308, DBL_MAX, -DBL_MAX,
+  const double wild[] = {kNaN,      kInf,       -kInf,   1e308, -1e308, DBL_MAX, -DBL_MAX,
                          kDenormal, -kDenormal, DBL_MIN, 0,     -0.0,   -1,      -5,
-                         -1e6,      0.5,      1,      2,     10,     100,     1e6};
+                         -1e6,      0.5,        1,       2,     10,     100,     1e6};
   const int ints[] = {INT_MIN, -1, 0, 1, 2, 3, 5, INT_MAX};
   auto pick = [&rng](auto &table) {
     return table[std::uniform_int_distribution<size_t>(0, std::size(table) - 1)(rng)];
@@ -468,8 +467,7 @@ TEST_F(NumbersTest, RandomEditsWithWildNumbersKeepTheGraphPlayable) {
        }},
       {"SG_CopySelectedDataPoints", [&] { SG_CopySelectedDataPoints(g); }},
       {"SG_PasteSelectedDataPoints", [&] { SG_PasteSelectedDataPoints(g, integer()); }},
-      {"SG_PasteDataPoints undo snapshot",
-       [&] { SG_PasteDataPoints(g, &SG_UndoRedo, integer()); }},
+      {"SG_PasteDataPoints undo snapshot", [&] { SG_PasteDataPoints(g, &SG_UndoRedo, integer()); }},
       {"SG_PasteDataPointsAtEnd", [&] { SG_PasteDataPointsAtEnd(g); }},
       {"SG_GetLeftmostSelectedDP", [] { SG_GetLeftmostSelectedDP(); }},
       {"SG_BackupDataPoints", [&] { SG_BackupDataPoints(g); }},
@@ -535,10 +533,10 @@ TEST(FiniteNumberParse, ReadsAsAtofButRefusesWhatIsNotFinite) {
     int ok;
     double value;
   } cases[] = {
-      {"12abc", 1, 12},  {"abc", 1, 0},        {"  0.5", 1, 0.5}, {"-3", 1, -3},
-      {"", 1, 0},        {"1e-320", 1, 1e-320}, {"1e308", 1, 1e308},
-      {"nan", 0, 7},     {"NaN", 0, 7},        {"-nan", 0, 7},    {"inf", 0, 7},
-      {"-inf", 0, 7},    {"Infinity", 0, 7},   {"1e999", 0, 7},   {"-1e999", 0, 7},
+      {"12abc", 1, 12},   {"abc", 1, 0},         {"  0.5", 1, 0.5},   {"-3", 1, -3},
+      {"", 1, 0},         {"1e-320", 1, 1e-320}, {"1e308", 1, 1e308}, {"nan", 0, 7},
+      {"NaN", 0, 7},      {"-nan", 0, 7},        {"inf", 0, 7},       {"-inf", 0, 7},
+      {"Infinity", 0, 7}, {"1e999", 0, 7},       {"-1e999", 0, 7},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);

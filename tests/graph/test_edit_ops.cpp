@@ -61,10 +61,18 @@ TEST_F(OpsTest, InvertTurnsTheShownQuantityUpsideDown) {
     Pt before;
     double beat, left, right;
   } cases[] = {
-      {"beat view: 3 of 10 Hz becomes 7", SG_GRAPHTYPE_BEATFREQ, {10, 3, 0.3, 0.3, 100, 1}, 7, 0.3,
+      {"beat view: 3 of 10 Hz becomes 7",
+       SG_GRAPHTYPE_BEATFREQ,
+       {10, 3, 0.3, 0.3, 100, 1},
+       7,
+       0.3,
        0.3},
-      {"volume view: louder 0.3 becomes 0.7, ratio kept", SG_GRAPHTYPE_VOLUME,
-       {10, 3, 0.3, 0.15, 100, 1}, 3, 0.7, 0.35},
+      {"volume view: louder 0.3 becomes 0.7, ratio kept",
+       SG_GRAPHTYPE_VOLUME,
+       {10, 3, 0.3, 0.15, 100, 1},
+       3,
+       0.7,
+       0.35},
       {"balance view: channels swap", SG_GRAPHTYPE_BALANCE, {10, 3, 0.8, 0.2, 100, 1}, 3, 0.2, 0.8},
   };
   for (const auto &c : cases) {
@@ -87,8 +95,8 @@ TEST_F(OpsTest, InvertTurnsTheShownQuantityUpsideDown) {
 TEST_F(OpsTest, AlignPutsPointsBetweenOnTheLine) {
   // 1 px per second; beat view with a maximum of 30 Hz: 10 px per Hz.
   // Points at (0, 100), (50, 80), (100, 0), then one more at 150 s.
-  SG_Voice *v = AddVoice({{50, 20, 0.5, 0.5, 100, 1}, {50, 22}, {50, 30, 0.5, 0.5, 100, 1},
-                          {450, 10}});
+  SG_Voice *v =
+      AddVoice({{50, 20, 0.5, 0.5, 100, 1}, {50, 22}, {50, 30, 0.5, 0.5, 100, 1}, {450, 10}});
   Show(SG_GRAPHTYPE_BEATFREQ);
   SG_AlignDataPoints(graph());
   EXPECT_DOUBLE_EQ(PointAt(v, 1)->y, 50);
@@ -101,7 +109,8 @@ TEST_F(OpsTest, AlignPutsPointsBetweenOnTheLine) {
 
 TEST_F(OpsTest, AlignBetweenEndsAtTheSameTimeLeavesThePointsBetween) {
   // The first two selected points of the first voice are both at 50 s.
-  SG_Voice *v = AddVoice({{50, 20}, {0, 22, 0.5, 0.5, 100, 1}, {0, 25}, {550, 30, 0.5, 0.5, 100, 1}});
+  SG_Voice *v =
+      AddVoice({{50, 20}, {0, 22, 0.5, 0.5, 100, 1}, {0, 25}, {550, 30, 0.5, 0.5, 100, 1}});
   Show(SG_GRAPHTYPE_BEATFREQ);
   SG_AlignDataPoints(graph());
   EXPECT_NEAR(PointAt(v, 2)->beatfreq, 25, 1e-9);
@@ -130,8 +139,8 @@ TEST_F(OpsTest, AlignUsesTheFirstVoiceWithTwoSelectedPointsHiddenOrNot) {
 
 TEST_F(OpsTest, RandomVariationStaysWithinItsRange) {
   BB_SeedRand(12345, 67890);
-  SG_Voice *v = AddVoice({{10, 5, 0.5, 0.5, 100, 1}, {0.5, 6, 0.5, 0.5, 100, 1}, {10, 7, 0.5, 0.5, 100, 1},
-                          {20, 10}});
+  SG_Voice *v = AddVoice(
+      {{10, 5, 0.5, 0.5, 100, 1}, {0.5, 6, 0.5, 0.5, 100, 1}, {10, 7, 0.5, 0.5, 100, 1}, {20, 10}});
   Show(SG_GRAPHTYPE_BEATFREQ);
   SG_AddRandomToDataPoints(graph(), 0, 1, 1);
   ExpectNear(Durations(v), {10, 0.5, 10, 20});
@@ -383,7 +392,8 @@ TEST_F(OpsTest, AnEmptyScheduleGoesThroughEveryEditUnharmed) {
       {"truncate", [this] { SG_TruncateSchedule(graph(), 10); }},
       {"delete", [this] { SG_DeleteDataPoints(graph(), 0, 0); }},
       {"duplicates", [] { SG_DeleteDuplicateDataPoints(); }},
-      {"select", [this] {
+      {"select",
+       [this] {
          SG_SelectDataPoints_All(0);
          SG_SelectNeighboringDataPoints(1, 1);
          SG_SelectIntervalDataPoints_All(2, 1, 1);
@@ -392,7 +402,8 @@ TEST_F(OpsTest, AnEmptyScheduleGoesThroughEveryEditUnharmed) {
          SG_SelectDuration(graph(), 1);
          SG_SelectProximity_All(5);
        }},
-      {"copy and paste", [this] {
+      {"copy and paste",
+       [this] {
          SG_CopySelectedDataPoints(graph());
          SG_PasteSelectedDataPoints(graph(), 1);
          SG_PasteDataPointsAtEnd(graph());

@@ -24,11 +24,16 @@ struct HitCase {
 
 TEST_F(PointerTest, HitSquareIsStrictlyWithinSixPixels) {
   const HitCase cases[] = {
-      {"right 5.9", 305.9, 150, 1},     {"right 6", 306, 150, -1},
-      {"left 5.9", 294.1, 150, 1},      {"left 6", 294, 150, -1},
-      {"below 5.9", 300, 155.9, 1},     {"below 6", 300, 156, -1},
-      {"above 5.9", 300, 144.1, 1},     {"above 6", 300, 144, -1},
-      {"first point", 5.9, 5.9, 0},     {"right-edge copy of first", 597, 3, 0},
+      {"right 5.9", 305.9, 150, 1},
+      {"right 6", 306, 150, -1},
+      {"left 5.9", 294.1, 150, 1},
+      {"left 6", 294, 150, -1},
+      {"below 5.9", 300, 155.9, 1},
+      {"below 6", 300, 156, -1},
+      {"above 5.9", 300, 144.1, 1},
+      {"above 6", 300, 144, -1},
+      {"first point", 5.9, 5.9, 0},
+      {"right-edge copy of first", 597, 3, 0},
       {"copy, 6 short of the edge", 594, 0, -1},
   };
   for (const HitCase &c : cases) {
@@ -65,7 +70,7 @@ TEST_F(PointerTest, HiddenVoicesAreNeverHit) {
 
 struct ClickCase {
   const char *name;
-  int p1Before;     // P1's state before the press (P0 is always selected)
+  int p1Before;  // P1's state before the press (P0 is always selected)
   guint modifiers;
   int p0After, p1After;
 };
@@ -100,8 +105,8 @@ TEST_F(PointerTest, PressOnEmptySpaceSnapshotsAndDeselectsOnlyWithoutModifiers) 
     const char *name;
     guint modifiers;
     bool snapshot;
-  } cases[] = {{"plain", 0, true}, {"shift", GDK_SHIFT_MASK, false},
-               {"control", GDK_CONTROL_MASK, false}};
+  } cases[] = {
+      {"plain", 0, true}, {"shift", GDK_SHIFT_MASK, false}, {"control", GDK_CONTROL_MASK, false}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     Restart();
@@ -109,7 +114,8 @@ TEST_F(PointerTest, PressOnEmptySpaceSnapshotsAndDeselectsOnlyWithoutModifiers) 
     Show(SG_GRAPHTYPE_BEATFREQ);
     Press(1, 450, 250, c.modifiers);
     EXPECT_EQ(SG_UndoRedo.DPdata != nullptr, c.snapshot);
-    EXPECT_EQ(States(SG_FirstVoice), (c.snapshot ? std::vector<int>{0, 0} : std::vector<int>{1, 1}));
+    EXPECT_EQ(States(SG_FirstVoice),
+              (c.snapshot ? std::vector<int>{0, 0} : std::vector<int>{1, 1}));
     EXPECT_EQ(SG_SelectionBox, 1);
     Release(1, 450, 250, GDK_BUTTON1_MASK);
     EXPECT_EQ(SG_SelectionBox, 0);
@@ -118,12 +124,12 @@ TEST_F(PointerTest, PressOnEmptySpaceSnapshotsAndDeselectsOnlyWithoutModifiers) 
 
 struct DragCase {
   const char *name;
-  int grab;                  // index of the dragged point
-  double toX, toY;           // pointer position at the end of the drag
-  std::vector<int> order;    // original indices of the points afterwards, in list order
+  int grab;                // index of the dragged point
+  double toX, toY;         // pointer position at the end of the drag
+  std::vector<int> order;  // original indices of the points afterwards, in list order
   std::vector<double> durations;
-  double beat;               // the dragged point's beat frequency afterwards
-  double total;              // schedule length afterwards
+  double beat;   // the dragged point's beat frequency afterwards
+  double total;  // schedule length afterwards
 };
 
 TEST_F(PointerTest, DraggingAPointWritesPositionsBackIntoTimesAndValues) {
@@ -162,7 +168,9 @@ TEST_F(PointerTest, DraggingAPointWritesPositionsBackIntoTimesAndValues) {
 
 TEST_F(PointerTest, DragAboveTheTopGrowsTheFrequencyScale) {
   // Base view, bases 100, 50, 80, 60 Hz: 3 px/Hz; P1 sits at (150, 150).
-  AddVoice({{10, 0, 0.5, 0.5, 100}, {10, 0, 0.5, 0.5, 50}, {10, 0, 0.5, 0.5, 80},
+  AddVoice({{10, 0, 0.5, 0.5, 100},
+            {10, 0, 0.5, 0.5, 50},
+            {10, 0, 0.5, 0.5, 80},
             {10, 0, 0.5, 0.5, 60}});
   Show(SG_GRAPHTYPE_BASEFREQ);
   SG_Voice *v = SG_FirstVoice;
@@ -223,12 +231,23 @@ TEST_F(PointerTest, DraggingASelectionMovesItAsOneShape) {
     std::vector<double> durations;
     std::vector<double> beats;  // in list order
   } cases[] = {
-      {"within the segments", {1, 2}, 2, 360, 105, {0, 1, 2, 3}, {14, 10, 6, 10},
-       {2, 3.2, 5.2, 8}},
-      {"right past a neighbour, the run in order", {1, 2}, 1, 375, 150, {0, 1, 3, 2},
-       {25, 5, 5, 5}, {2, 4, 8, 6}},
-      {"left past a neighbour, the run in order", {2, 3}, 3, 225, 0, {0, 2, 1, 3},
-       {5, 5, 5, 25}, {2, 6, 4, 8}},
+      {"within the segments", {1, 2}, 2, 360, 105, {0, 1, 2, 3}, {14, 10, 6, 10}, {2, 3.2, 5.2, 8}},
+      {"right past a neighbour, the run in order",
+       {1, 2},
+       1,
+       375,
+       150,
+       {0, 1, 3, 2},
+       {25, 5, 5, 5},
+       {2, 4, 8, 6}},
+      {"left past a neighbour, the run in order",
+       {2, 3},
+       3,
+       225,
+       0,
+       {0, 2, 1, 3},
+       {5, 5, 5, 25},
+       {2, 6, 4, 8}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -618,7 +637,9 @@ TEST_F(PointerTest, MoveReordersSelectedPointsAmongTheOthers) {
   } cases[] = {
       {"right: each selected point lets the passed ones in front", {1, 3}, 250, {0, 2, 1, 4, 5, 3}},
       {"right: a run falls in among the others by time", {1, 2}, 250, {0, 3, 1, 4, 2, 5}},
-      {"left: pushed back at time 0, never before the first point", {2, 4}, -250,
+      {"left: pushed back at time 0, never before the first point",
+       {2, 4},
+       -250,
        {0, 2, 1, 4, 3, 5}},
       {"left: a run falls in among the others by time", {3, 4}, -250, {0, 3, 1, 4, 2, 5}},
   };

@@ -111,7 +111,7 @@ TEST_F(SelectTest, ProximityPairsPointsWithinTheDistanceAcrossVoices) {
   place(a0, 0, 0);
   place(a1, 100, 100);
   place(b0, 0, 250);
-  place(b1, 103, 104);  // 5 px from a1
+  place(b1, 103, 104);                  // 5 px from a1
   place(hidden->FirstDataPoint, 0, 0);  // on top of a0, but hidden
 
   SG_SelectProximity_All(0);

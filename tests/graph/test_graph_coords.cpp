@@ -159,13 +159,14 @@ TEST_P(GraphClamp, KeepsPointsInsideTheGraph) {
   EXPECT_EQ(p->y, c.clampedY);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GraphClamp,
-    testing::Values(ClampCase{"Inside", 10, 20, 10, 20},
-                    ClampCase{"AboveAndLeft", -5, -7, 0, 0},
-                    ClampCase{"BelowAndBeyondTheRight", 700, 301, 700, 300},
-                    ClampCase{"OnTheEdges", 0, 300, 0, 300}),
-    [](const testing::TestParamInfo<ClampCase> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, GraphClamp,
+                         testing::Values(ClampCase{"Inside", 10, 20, 10, 20},
+                                         ClampCase{"AboveAndLeft", -5, -7, 0, 0},
+                                         ClampCase{"BelowAndBeyondTheRight", 700, 301, 700, 300},
+                                         ClampCase{"OnTheEdges", 0, 300, 0, 300}),
+                         [](const testing::TestParamInfo<ClampCase> &i) {
+                           return std::string(i.param.name);
+                         });
 
 TEST_F(GraphCoords, DurationsFromPositionsEndEveryVoiceAtTheScheduleEnd) {
   Open(600, 300);

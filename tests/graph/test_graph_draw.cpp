@@ -198,8 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
         GridColumnsCase{"AnHourAndAQuarter",
                         3750,
                         {38, 77, 115, 154, 192, 230, 269, 307, 346, 384, 422, 461, 499, 538, 576},
-                        {"4m", "8m", "12m", "16m", "20m", "24m", "28m", "32m", "36m", "40m",
-                         "44m", "48m", "52m", "56m", "60m"}}),
+                        {"4m", "8m", "12m", "16m", "20m", "24m", "28m", "32m", "36m", "40m", "44m",
+                         "48m", "52m", "56m", "60m"}}),
     [](const testing::TestParamInfo<GridColumnsCase> &i) { return std::string(i.param.name); });
 
 TEST_F(GraphDraw, BackgroundFillsTheRest) {

@@ -289,8 +289,7 @@ TEST_F(GraphSnapshot, RestoreLogsOnlyInDebugMode) {
     if (t.rfind("Found new voice", 0) == 0 || t.rfind("Finished Restoration", 0) == 0)
       restoring.push_back(t);
   }
-  EXPECT_EQ(restoring, (std::vector<std::string>{"Found new voice, ID: 0",
-                                                 "Found new voice, ID: 1",
+  EXPECT_EQ(restoring, (std::vector<std::string>{"Found new voice, ID: 0", "Found new voice, ID: 1",
                                                  "Finished Restoration, Pasted Points: 3"}));
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Copy: DataPoints to copy: 3"), texts.end());
 }

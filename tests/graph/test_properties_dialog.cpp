@@ -79,10 +79,20 @@ TEST_F(PropertiesTest, OnePointAnswerIsStoredAsTheRulesSay) {
     double duration, beat, base, left, right;
   } cases[] = {
       {"typed values; volumes at most 1, below 0 as typed",
-       {"12", "7", "250", "1.7", "-0.2"}, 12, 7, 250, 1, -0.2},
+       {"12", "7", "250", "1.7", "-0.2"},
+       12,
+       7,
+       250,
+       1,
+       -0.2},
       {"empty entries keep the point's values", {"", "", "", "", ""}, 12, 7, 250, 1, -0.2},
       {"a negative duration is 0; a number beyond a double keeps the value",
-       {"-3", "1e999", "nan", "0.3", "inf"}, 0, 7, 250, 0.3, -0.2},
+       {"-3", "1e999", "nan", "0.3", "inf"},
+       0,
+       7,
+       250,
+       0.3,
+       -0.2},
       {"text that is no number is 0", {"abc", "abc", "abc", "abc", "abc"}, 0, 0, 0, 0, 0},
   };
   SG_DataPoint *p = PointAt(v, 1);
@@ -133,11 +143,10 @@ TEST_F(PropertiesTest, TheSelectionShowsSharedValuesAndEmptyEntriesWhereTheyDiff
   const ds::Seen &seen = ds::Shown()[0];
   EXPECT_EQ(seen.title, "Properties: Selected DataPoints");
   EXPECT_EQ(seen.entries, (std::vector<std::string>{"", "", "", "0.5", "0.5"}));
-  EXPECT_EQ(Readouts(seen),
-            (std::vector<std::string>{"Total Schedule Duration:\t10 min. \t0 sec.",
-                                      "Total DataPoints: 5", "Total Selected DataPoints: 3",
-                                      "Total Voices: 2",
-                                      "\tTotal Voices with Selected DataPoints: 2\t"}));
+  EXPECT_EQ(Readouts(seen), (std::vector<std::string>{
+                                "Total Schedule Duration:\t10 min. \t0 sec.", "Total DataPoints: 5",
+                                "Total Selected DataPoints: 3", "Total Voices: 2",
+                                "\tTotal Voices with Selected DataPoints: 2\t"}));
 
   // The base frequency left empty keeps every point's own; the beat typed sets all of them.
   ds::Expect({GTK_RESPONSE_ACCEPT, {"", "9", "", "1.7", ""}});

@@ -49,9 +49,7 @@ class Member {
   // True once it dropped the member on `port` as unresponsive.
   bool dropped(int port) const { return logsAddress("Unresponsive, defriending:", port); }
   // The fingerprints of every "Same schedule:" line, in order.
-  std::vector<long> sameSchedules() const {
-    return numbersAfter(log(), ": Same schedule: ", "\n");
-  }
+  std::vector<long> sameSchedules() const { return numbersAfter(log(), ": Same schedule: ", "\n"); }
   // The values of every "I Follow, sample diff:" line, in order.
   std::vector<long> followDiffs() const {
     return numbersAfter(log(), "I Follow, sample diff: ", "\n");
@@ -153,8 +151,7 @@ TEST(Group, AThirdMemberIsIntroducedToTheOther) {
   const int portC = waitForPort(c);
   ASSERT_NE(portC, 0);
   // B introduces each of its friends to the other, and A and C shake hands directly.
-  EXPECT_TRUE(waitFor([&] { return a.added(portC) && c.added(portA); }, 12))
-      << a.log() << c.log();
+  EXPECT_TRUE(waitFor([&] { return a.added(portC) && c.added(portA); }, 12)) << a.log() << c.log();
 }
 
 TEST(Group, AMemberThatVanishedIsDropped) {

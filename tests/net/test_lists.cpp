@@ -74,9 +74,11 @@ TEST_F(FriendList, AnsweredFriendsAndNewcomersTakeTurnsAlternately) {
     const char *turns;
   };
   const Case cases[] = {
-      {"one friend that answered ahead of newcomers", {{1, 2}, {2, 1}, {3, 1}, {4, 1}},
+      {"one friend that answered ahead of newcomers",
+       {{1, 2}, {2, 1}, {3, 1}, {4, 1}},
        "121314121314"},
-      {"one friend that answered behind newcomers", {{1, 1}, {2, 1}, {3, 1}, {4, 5}},
+      {"one friend that answered behind newcomers",
+       {{1, 1}, {2, 1}, {3, 1}, {4, 5}},
        "414243414243"},
       {"two of each", {{1, 2}, {2, 0}, {3, 1}, {4, 3}}, "124312431243"},
       {"only friends that answered: plain round robin", {{1, 2}, {2, 2}, {3, 9}}, "123123"},

@@ -132,9 +132,8 @@ TEST(PacketSocket, FailuresAreReportedWithTheSystemText) {
   SN_DebugFlag = 0;
   EXPECT_EQ(localInfo, -1);
   EXPECT_EQ(sent, 0) << "a failed send is reported, not returned";
-  EXPECT_EQ(err, "ioctlsocket FAILED: " + badDescriptor + "\n" +
-                     "Can't get local port: " + badDescriptor + "\n" +
-                     "sendto() error: " + badDescriptor + "\n");
+  EXPECT_EQ(err, "ioctlsocket FAILED: " + badDescriptor + "\n" + "Can't get local port: " +
+                     badDescriptor + "\n" + "sendto() error: " + badDescriptor + "\n");
 }
 
 TEST(PacketSocket, LocalInfoNamesTheBoundPortAndANonZeroId) {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "../app/ConsoleProcess.h"
+#include "LoopbackPeer.h"
 #include "engine/BinauralBeat.h"
 #include "net/RadozedOru.h"
-#include "LoopbackPeer.h"
 
 namespace {
 
@@ -204,8 +204,8 @@ TEST_F(Service, FriendsAreIntroducedToEachOther) {
   SN_CommBuffer p;
   for (int i = 0; i < 4 && !introduced; ++i) {
     if (a.receive(&p, 1500)) {
-      introduced = p.InviteID == b.id() && p.InviteIP == htonl(INADDR_LOOPBACK) &&
-                   p.InvitePort == b.port();
+      introduced =
+          p.InviteID == b.id() && p.InviteIP == htonl(INADDR_LOOPBACK) && p.InvitePort == b.port();
     }
     a.send(a.packet());  // stay a friend
     b.send(b.packet());
@@ -279,8 +279,8 @@ TEST_F(LoggedService, IntroductionsAreFollowedOnlyToUnicastAddresses) {
   };
   // None of these names one host to invite; each comes with an ID of its own.
   const Case refused[] = {
-      {"0.1.2.3", 7141},          {"255.255.255.255", 7141}, {"224.0.0.1", 7141},
-      {"239.255.255.250", 1900},  {"240.0.0.1", 7141},       {"127.0.0.1", 0},
+      {"0.1.2.3", 7141},         {"255.255.255.255", 7141}, {"224.0.0.1", 7141},
+      {"239.255.255.250", 1900}, {"240.0.0.1", 7141},       {"127.0.0.1", 0},
   };
   SN_CommBuffer p = a.packet();
   uint32_t id = 7200;
@@ -329,7 +329,8 @@ TEST_F(Service, IntroductionsAreFollowedAtALimitedRate) {
     }
     int invited = 0;
     SN_CommBuffer invitation;
-    for (size_t i = from; i < strangers.size(); ++i) invited += strangers[i]->receive(&invitation, 300);
+    for (size_t i = from; i < strangers.size(); ++i)
+      invited += strangers[i]->receive(&invitation, 300);
     return invited;
   };
   EXPECT_EQ(introduce(0), SN_INVITES_PER_SECOND);

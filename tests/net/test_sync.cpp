@@ -7,9 +7,9 @@
 
 #include <vector>
 
+#include "LoopbackPeer.h"
 #include "engine/BinauralBeat.h"
 #include "net/RadozedOru.h"
-#include "LoopbackPeer.h"
 
 namespace {
 
@@ -145,8 +145,8 @@ TEST(SendTiming, LoopCountIsClampedFor16Bits) {
     int engine;
     uint16_t sent;
   };
-  const Case cases[] = {{0, 0},         {1, 1},         {32766, 32766}, {32767, 32767},
-                        {40000, 32767}, {-1, 65535},    {-40000, 65535}};
+  const Case cases[] = {{0, 0},         {1, 1},      {32766, 32766}, {32767, 32767},
+                        {40000, 32767}, {-1, 65535}, {-40000, 65535}};
   SN_Friend f{};
   for (const Case &c : cases) {
     BB_LoopCount.store(c.engine);
@@ -188,8 +188,8 @@ TEST(SendPacket, CarriesTheStateOfThisMember) {
     int64_t undisturbed;  // seconds; negative: the start lies in the future
     uint16_t sent;        // or one more, if a second boundary fell between the clock reads
   };
-  const Case cases[] = {{100, 100},        {65534, 65534}, {65535, 65535},
-                        {70000, 65535},    {400000, 65535}, {-10, 0}};
+  const Case cases[] = {{100, 100},     {65534, 65534},  {65535, 65535},
+                        {70000, 65535}, {400000, 65535}, {-10, 0}};
   for (const Case &c : cases) {
     SN_My.SeniorityStart.store(g_get_real_time() - c.undisturbed * kSecond);
     SN_ProcessOutgoingData(f);
@@ -254,15 +254,16 @@ TEST(ScheduleFingerprint, SumsEveryEntryAndWrapsAt16Bits) {
   const Case cases[] = {
       {"no voices", {}, 1, 0, 0},
       // 1*1*15 + (10*1*100*2 + 1) + (5*1*200*1.5 + 1)
-      {"binaural voice", {{BB_VOICETYPE_BINAURALBEAT, {{10, 100, 2}, {5, 200, 1.5}}}}, 1, 15,
-       3517},
+      {"binaural voice", {{BB_VOICETYPE_BINAURALBEAT, {{10, 100, 2}, {5, 200, 1.5}}}}, 1, 15, 3517},
       // 1*3*10 + (10*2*100*2 + 1): the type counts as type + 1
       {"noise voice, three loops", {{BB_VOICETYPE_PINKNOISE, {{10, 100, 2}}}}, 3, 10, 4031},
       // 0.3*1*1*1 truncates to 0; 1*1*0.3 too
       {"fractions truncate", {{BB_VOICETYPE_BINAURALBEAT, {{0.3, 1, 1}}}}, 1, 0.3, 1},
       // 2*1*10 + nothing for the empty voice + 2001
       {"empty voice adds only to the count",
-       {{BB_VOICETYPE_BINAURALBEAT, {}}, {BB_VOICETYPE_BINAURALBEAT, {{10, 100, 2}}}}, 1, 10,
+       {{BB_VOICETYPE_BINAURALBEAT, {}}, {BB_VOICETYPE_BINAURALBEAT, {{10, 100, 2}}}},
+       1,
+       10,
        2021},
       // 100 + 500001 = 500101, modulo 65536
       {"wraps", {{BB_VOICETYPE_BINAURALBEAT, {{100, 1000, 5}}}}, 1, 100, 41349},
