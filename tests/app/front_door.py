@@ -42,6 +42,13 @@ def xdotool(*args):
     return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True).stdout
 
 
+def xdotool_search(name):
+    """The visible windows whose title matches `name` (a regular expression)."""
+    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                            capture_output=True, text=True)
+    return result.stdout.split()
+
+
 def find(node, predicate):
     """The first accessible under node (depth first) for which predicate holds."""
     try:
@@ -101,9 +108,10 @@ def schedule_content(path):
         return [line for line in f if not line.startswith("<date>")]
 
 
-def stream_frames(directory, count):
-    """The first `count` frames that -o streams for the schedule in `directory`."""
-    proc = subprocess.Popen([EXE, "-o"], cwd=directory, stdout=subprocess.PIPE,
+def stream_frames(directory, count, schedule_args):
+    """The first `count` frames that -o streams for the schedule that `schedule_args` name
+    (none: the one in `directory`)."""
+    proc = subprocess.Popen([EXE, *schedule_args, "-o"], cwd=directory, stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL)
     data = b""
     while len(data) < 44 + count * 4:
@@ -116,6 +124,62 @@ def stream_frames(directory, count):
     return frames(data[44:])
 
 
+def play_and_compare(app, work, schedule_args, what):
+    """Plays from frame 0 with the Play button while the sink's monitor is recorded, pauses,
+    and checks that the sink heard exactly the frames that -o streams with `schedule_args`."""
+    # The monitor delivers silence once it runs: play only when the recording has begun.
+    recording = os.path.join(work, "heard.raw")
+    recorder = subprocess.Popen(
+        ["parec", "--device=" + SINK + ".monitor", "--format=s16le", "--rate=44100",
+         "--channels=2", "--raw", "--latency-msec=10"], stdout=open(recording, "wb"))
+    try:
+        check(wait_for(lambda: os.path.getsize(recording) > 44100, 10), "the sink is recorded")
+        click(button(app, "Play"))
+        check(wait_for(lambda: label_starting(app, "Status:") == "Status: Playing", 5),
+              "Play shows the status Playing (%s)" % what)
+        time.sleep(2.5)
+        pause = wait_for(lambda: button(app, "Pause"), 5)
+        if check(pause is not None, "while playing the play button reads Pause"):
+            click(pause)
+        check(wait_for(lambda: label_starting(app, "Status:") == "Status: Paused", 5),
+              "Pause shows the status Paused (%s)" % what)
+        time.sleep(0.5)
+    finally:
+        recorder.send_signal(signal.SIGINT)
+        recorder.wait()
+    heard = frames(open(recording, "rb").read())
+    start = first_sound(heard)
+    if not check(len(heard) - start > 44100, "more than a second of %s was heard" % what):
+        return
+    expected = stream_frames(work, len(heard) - start + 44100, schedule_args)
+    played = heard[start:]
+    while played and played[-1] == 0:  # the silence after the pause
+        played.pop()
+    # The monitor may join a few blocks after the first frame reached the sink: find where
+    # the heard sound starts in the stream. It must be near the stream's start, and from there
+    # every heard frame must be the stream's. A steady tone repeats, so every place where the
+    # first heard frames match is tried.
+    probe = b"".join(v.to_bytes(4, "little") for v in played[:64])
+    whole = b"".join(v.to_bytes(4, "little") for v in expected)
+    candidates = []
+    at = whole.find(probe)
+    while 0 <= at < 11025 * 4:
+        if at % 4 == 0:
+            candidates.append(at // 4)
+        at = whole.find(probe, at + 1)
+    if not check(candidates, "playback of %s starts at the stream's frame 0" % what):
+        return
+    n = 0
+    for offset in candidates:
+        n = min(len(played), len(expected) - offset)
+        mismatch = next((i for i in range(n) if played[i] != expected[offset + i]), None)
+        if mismatch is None:
+            break
+    check(n > 44100 and mismatch is None,
+          "the sink heard exactly the frames -o streams for %s (first difference at heard frame "
+          "%s of %d)" % (what, mismatch, n))
+
+
 def main():
     if not SINK:
         print("SONAXIS_TEST_SINK is not set: no sound server", file=sys.stderr)
@@ -124,7 +188,6 @@ def main():
     schedule = os.path.join(work, "schedule.sonaxis")
     program = subprocess.Popen([EXE], cwd=work, stdout=subprocess.DEVNULL,
                                stderr=open(os.path.join(work, "stderr"), "w"))
-    recorder = None
     try:
         # Generous: under the sanitizers on a loaded machine GTK and the bridge start slowly.
         app = wait_for(lambda: application(program.pid) or program.poll() is not None, 60, 0.2)
@@ -143,50 +206,7 @@ def main():
         window = xdotool("search", "--sync", "--onlyvisible", "--pid", str(program.pid), "--name", "^Sonaxis2$").split()[0]
         xdotool("windowfocus", "--sync", window)
 
-        # Play from frame 0 while the sink's monitor is recorded, then pause.
-        recording = os.path.join(work, "heard.raw")
-        recorder = subprocess.Popen(
-            ["parec", "--device=" + SINK + ".monitor", "--format=s16le", "--rate=44100",
-             "--channels=2", "--raw", "--latency-msec=10"], stdout=open(recording, "wb"))
-        # The monitor delivers silence once it runs: play only when the recording has begun.
-        check(wait_for(lambda: os.path.getsize(recording) > 44100, 10), "the sink is recorded")
-        click(button(app, "Play"))
-        check(wait_for(lambda: label_starting(app, "Status:") == "Status: Playing", 5),
-              "Play shows the status Playing")
-        time.sleep(2.5)
-        pause = wait_for(lambda: button(app, "Pause"), 5)
-        if check(pause is not None, "while playing the play button reads Pause"):
-            click(pause)
-        check(wait_for(lambda: label_starting(app, "Status:") == "Status: Paused", 5),
-              "Pause shows the status Paused")
-        time.sleep(0.5)
-        recorder.send_signal(signal.SIGINT)
-        recorder.wait()
-        recorder = None
-        heard = frames(open(recording, "rb").read())
-        start = first_sound(heard)
-        check(len(heard) - start > 44100, "more than a second was heard")
-        expected = stream_frames(work, len(heard) - start + 44100)
-        played = heard[start:]
-        while played and played[-1] == 0:  # the silence after the pause
-            played.pop()
-        # The monitor may join a few blocks after the first frame reached the sink: find where
-        # the heard sound starts in the stream. It must be the stream's start, and from there
-        # every heard frame must be the stream's.
-        probe = b"".join(v.to_bytes(4, "little") for v in played[:64])
-        whole = b"".join(v.to_bytes(4, "little") for v in expected)
-        at = whole.find(probe)
-        while at >= 0 and at % 4:
-            at = whole.find(probe, at + 1)
-        offset = at // 4 if at >= 0 else None
-        check(offset is not None and offset < 11025,
-              "playback starts at the stream's frame 0 (heard from frame %s)" % offset)
-        if offset is not None:
-            n = min(len(played), len(expected) - offset)
-            mismatch = next((i for i in range(n) if played[i] != expected[offset + i]), None)
-            check(n > 44100 and mismatch is None,
-                  "the sink heard exactly the frames -o streams (first difference at heard frame "
-                  "%s of %d)" % (mismatch, n))
+        play_and_compare(app, work, [], "the default schedule")
 
         click(button(app, "Stop"))
         check(wait_for(lambda: label_starting(app, "Status:") == "Status: Stopped", 5),
@@ -208,6 +228,33 @@ def main():
         time.sleep(0.5)
         check(schedule_content(schedule) == saved, "Ctrl+z, Ctrl+s restore the saved file")
 
+        # A preset from the Presets menu, by pointer: its information shows, the schedule has
+        # no file of its own, and it sounds as --preset streams it.
+        click(find(app, lambda n: n.getRole() == pyatspi.ROLE_MENU and n.name == "Presets"))
+        item = wait_for(lambda: find(app, lambda n: n.getRole() == pyatspi.ROLE_MENU_ITEM
+                                     and n.name == "40 Hz Gamma"), 5)
+        if check(item is not None, "the Presets menu offers 40 Hz Gamma"):
+            click(item)
+            check(wait_for(lambda: label_starting(app, "Title:") == "Title: 40 Hz Gamma", 5),
+                  "the preset's title shows")
+            check(wait_for(lambda: label_starting(app, "Status:") == "Status: Stopped", 5),
+                  "the preset is loaded stopped")
+            check((label_starting(app, "File:") or "").strip() == "File:",
+                  "the preset has no file of its own")
+            play_and_compare(app, work, ["--preset", "40hz"], "the 40hz preset")
+            click(button(app, "Stop"))
+            check(wait_for(lambda: label_starting(app, "Status:") == "Status: Stopped", 5),
+                  "Stop shows the status Stopped (preset)")
+            # Save without a file asks for one instead of writing anywhere.
+            xdotool("key", "ctrl+s")
+            chooser = wait_for(lambda: xdotool_search("^Save Sonaxis Schedule as"), 10)
+            check(chooser, "Ctrl+s on a preset asks for a file name")
+            if chooser:
+                xdotool("windowfocus", "--sync", chooser[0], "key", "Escape")
+                wait_for(lambda: not xdotool_search("^Save Sonaxis Schedule as"), 5)
+            xdotool("windowfocus", "--sync", window)
+            check(schedule_content(schedule) == saved, "the preset went into no file")
+
         xdotool("key", "ctrl+q")
         try:
             status = program.wait(10)
@@ -218,8 +265,6 @@ def main():
         check("ALSA lib" not in err and "jack" not in err.lower(),
               "no sound-library chatter on standard error:\n" + err)
     finally:
-        if recorder:
-            recorder.kill()
         if program.poll() is None:
             # The orderly end first: a killed sound start can leave shared locks behind.
             program.terminate()
