@@ -500,6 +500,48 @@ struct Sines {
   int lanes;
 };
 
+// Pink noise's one-pole low-pass: 31/32 of the old value plus 1/32 of white noise in
+// -65536..65535.
+inline int32_t pinkStep(int32_t state, uint32_t r) {
+  return (31 * state + (static_cast<int32_t>(r) >> 15)) >> 5;
+}
+
+// The only pink-noise voice rendered in a tone's loop: its filter states and the random
+// generator, in locals while the loop runs, given back by keep().
+template <bool kNoise>
+struct FusedNoise {
+  int32_t left = 0, right = 0;
+  uint32_t mc, sr;
+  FusedNoise(const BB_VoiceRecord *noise, uint32_t mcgn, uint32_t srgn) : mc(mcgn), sr(srgn) {
+    if (kNoise) {
+      left = noise->noise_left;
+      right = noise->noise_right;
+    }
+  }
+  void step() {
+    left = pinkStep(left, nextRand(mc, sr));
+    right = pinkStep(right, nextRand(mc, sr));
+  }
+  void keep(BB_VoiceRecord *noise, uint32_t &mcgn, uint32_t &srgn) const {
+    if (!kNoise) return;
+    noise->noise_left = left;
+    noise->noise_right = right;
+    mcgn = mc;
+    srgn = sr;
+  }
+};
+
+// The half-beat hook for the `run` frames a tone voice has just rendered.
+inline void runHalfBeatHook(BB_VoiceRecord &v, int vi, int run, void (*hook)(int)) {
+  if (!hook) return;
+  for (int f = 0; f < run; ++f) {
+    if (++v.userfunc_counter >= v.userfunc_period) {
+      v.userfunc_counter = 0;
+      hook(vi);
+    }
+  }
+}
+
 #if SONAXIS_VECTOR_SINE
 // The tone of renderTone with the sines of the whole run evaluated at once. The phase walk is
 // the same sequence of additions and wraps, so every phase is bit for bit the scalar path's;
@@ -513,12 +555,7 @@ void renderToneVector(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(i
   int32_t noiseValues[2 * kRun];
   double phaseL = v.phase_left, phaseR = v.phase_right;
   const double incL = v.phase_inc_left, incR = v.phase_inc_right;
-  int32_t nl = 0, nr = 0;
-  uint32_t mc = mcgn, sr = srgn;
-  if (kNoise) {
-    nl = noise->noise_left;
-    nr = noise->noise_right;
-  }
+  FusedNoise<kNoise> chain(noise, mcgn, srgn);
 #pragma GCC unroll 4
   for (int f = 0; f < run; ++f) {
     phaseL += incL;
@@ -528,10 +565,9 @@ void renderToneVector(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(i
     phases[2 * f] = phaseL;
     phases[2 * f + 1] = phaseR;
     if (kNoise) {
-      nl = (31 * nl + (static_cast<int32_t>(nextRand(mc, sr)) >> 15)) >> 5;
-      nr = (31 * nr + (static_cast<int32_t>(nextRand(mc, sr)) >> 15)) >> 5;
-      noiseValues[2 * f] = nl;
-      noiseValues[2 * f + 1] = nr;
+      chain.step();
+      noiseValues[2 * f] = chain.left;
+      noiseValues[2 * f + 1] = chain.right;
     }
   }
   // A short run fills the last vector with phases whose sines are not used.
@@ -561,22 +597,10 @@ void renderToneVector(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(i
     }
     _mm_storeu_pd(m.lr + 2 * f, sum);
   }
-  if (hook) {
-    for (int f = 0; f < run; ++f) {
-      if (++v.userfunc_counter >= v.userfunc_period) {
-        v.userfunc_counter = 0;
-        hook(vi);
-      }
-    }
-  }
+  runHalfBeatHook(v, vi, run, hook);
   v.phase_left = phaseL;
   v.phase_right = phaseR;
-  if (kNoise) {
-    noise->noise_left = nl;
-    noise->noise_right = nr;
-    mcgn = mc;
-    srgn = sr;
-  }
+  chain.keep(noise, mcgn, srgn);
 }
 #endif
 
@@ -598,15 +622,9 @@ void renderTone(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(int),
   double phaseL = v.phase_left, phaseR = v.phase_right;
   const double incL = v.phase_inc_left, incR = v.phase_inc_right;
   const double volL = v.cur_volume_left, volR = v.cur_volume_right;
-  int32_t nl = 0, nr = 0;
-  double noiseL = 0, noiseR = 0;
-  uint32_t mc = mcgn, sr = srgn;
-  if (kNoise) {
-    nl = noise->noise_left;
-    nr = noise->noise_right;
-    noiseL = noise->cur_volume_left;
-    noiseR = noise->cur_volume_right;
-  }
+  FusedNoise<kNoise> chain(noise, mcgn, srgn);
+  const double noiseL = kNoise ? noise->cur_volume_left : 0.0;
+  const double noiseR = kNoise ? noise->cur_volume_right : 0.0;
   for (int f = 0; f < run; ++f) {
     phaseL += incL;
     if (phaseL >= BB_TWO_PI) phaseL -= BB_TWO_PI;
@@ -615,24 +633,15 @@ void renderTone(BB_VoiceRecord &v, int vi, int run, Mix &m, void (*hook)(int),
     m.lr[2 * f] += std::sin(phaseL) * BB_SIN_SCALER * volL;
     m.lr[2 * f + 1] += std::sin(phaseR) * BB_SIN_SCALER * volR;
     if (kNoise) {
-      nl = (31 * nl + (static_cast<int32_t>(nextRand(mc, sr)) >> 15)) >> 5;
-      nr = (31 * nr + (static_cast<int32_t>(nextRand(mc, sr)) >> 15)) >> 5;
-      m.lr[2 * f] += nl * noiseL;
-      m.lr[2 * f + 1] += nr * noiseR;
-    }
-    if (hook && ++v.userfunc_counter >= v.userfunc_period) {
-      v.userfunc_counter = 0;
-      hook(vi);
+      chain.step();
+      m.lr[2 * f] += chain.left * noiseL;
+      m.lr[2 * f + 1] += chain.right * noiseR;
     }
   }
+  runHalfBeatHook(v, vi, run, hook);
   v.phase_left = phaseL;
   v.phase_right = phaseR;
-  if (kNoise) {
-    noise->noise_left = nl;
-    noise->noise_right = nr;
-    mcgn = mc;
-    srgn = sr;
-  }
+  chain.keep(noise, mcgn, srgn);
 }
 
 // White noise: the draw's top 14 bits, -8192 to 8191. Its level (RMS 4730) is the pink
@@ -662,9 +671,8 @@ void renderNoise(BB_VoiceRecord &v, int vi, int run, Mix &m, Draws draws) {
   for (int f = 0; f < run; ++f) {
     const auto [r1, r2] = draws(f);
     if constexpr (kType == BB_VOICETYPE_PINKNOISE) {
-      // One-pole low-pass: 31/32 of the old value plus 1/32 of white noise in -65536..65535.
-      nl = (31 * nl + (static_cast<int32_t>(r1) >> 15)) >> 5;
-      nr = (31 * nr + (static_cast<int32_t>(r2) >> 15)) >> 5;
+      nl = pinkStep(nl, r1);
+      nr = pinkStep(nr, r2);
       addTo(m, kept, 2 * f, nl * volL);
       addTo(m, kept, 2 * f + 1, nr * volR);
     } else if constexpr (kType == BB_VOICETYPE_WHITENOISE) {
