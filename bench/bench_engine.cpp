@@ -154,18 +154,14 @@ void BM_GeneratorBlocks(benchmark::State &state) {
 BENCHMARK(BM_GeneratorBlocks<1, true>)
     ->Name("BM_GeneratorBlocks/ToneAndNoise")
     ->ArgName("lanes")
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
+    ->RangeMultiplier(2)
+    ->Range(1, 8)  // the scalar sin, then 2, 4 and 8 lanes
     ->ComputeStatistics("max", best);
 BENCHMARK(BM_GeneratorBlocks<4, false>)
     ->Name("BM_GeneratorBlocks/FourTones")
     ->ArgName("lanes")
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
+    ->RangeMultiplier(2)
+    ->Range(1, 8)  // the scalar sin, then 2, 4 and 8 lanes
     ->ComputeStatistics("max", best);
 
 // One voice of type state.range(0) alone, the same hour-long gliding schedule for every type,

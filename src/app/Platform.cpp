@@ -1,10 +1,11 @@
-// The platform edge of the shell (POSIX): the interrupt and the text editor. Paths and sleeping
-// live in the base.
+// The platform edge of the shell (POSIX): the data directories, the interrupt and the text
+// editor. Paths and sleeping live in the base.
 #include "app/SonaxisMain.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,22 @@
 #include <unistd.h>
 
 #include "engine/BinauralBeat.h"
+
+#ifndef SONAXIS_DATA_DIR
+#define SONAXIS_DATA_DIR "/usr/local/share/sonaxis2"
+#endif
+
+std::vector<std::string> main_DataDirectories() {
+  std::vector<std::string> out{SONAXIS_DATA_DIR};
+  std::unique_ptr<gchar, main_GFree> program(g_file_read_link("/proc/self/exe", nullptr));
+  if (program) {
+    const std::unique_ptr<gchar, main_GFree> dir(g_path_get_dirname(program.get()));
+    out.push_back(dir.get());
+    // A relocated installation: bin/ beside share/sonaxis2/.
+    out.push_back(std::string(dir.get()) + "/../share/sonaxis2");
+  }
+  return out;
+}
 
 std::atomic<int> main_InterruptFlag{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the interrupt handler stores into it");

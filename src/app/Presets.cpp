@@ -11,10 +11,6 @@
 
 #include "files/SonaxisFiles.h"
 
-#ifndef SONAXIS_DATA_DIR
-#define SONAXIS_DATA_DIR "/usr/local/share/sonaxis2"
-#endif
-
 std::string main_PresetShelfDirectory;
 
 namespace {
@@ -22,30 +18,6 @@ namespace {
 const char *const kShelfName = "presets";
 const char *const kExtension = ".sonaxis";
 constexpr size_t kLongestName = 64;
-
-struct GFree {
-  void operator()(gpointer p) const { g_free(p); }
-};
-
-// The directory of the running program, from the kernel (empty when it cannot be read).
-std::string programDirectory() {
-  std::unique_ptr<gchar, GFree> target(g_file_read_link("/proc/self/exe", nullptr));
-  if (!target) return std::string();
-  std::unique_ptr<gchar, GFree> dir(g_path_get_dirname(target.get()));
-  return dir.get();
-}
-
-// The places the UI description is looked for, without the working directory: a shelf found
-// there would let whoever owns that directory choose what "sleep" plays.
-std::vector<std::string> shelfCandidates() {
-  std::vector<std::string> out{std::string(SONAXIS_DATA_DIR) + "/" + kShelfName};
-  const std::string exeDir = programDirectory();
-  if (!exeDir.empty()) {
-    out.push_back(exeDir + "/" + kShelfName);
-    out.push_back(exeDir + "/../share/sonaxis2/" + kShelfName);
-  }
-  return out;
-}
 
 // The title a preset file gives in its information; the data pass of a load would also fill
 // the graph, so the title is read by a pass of its own.
@@ -76,8 +48,12 @@ bool main_IsPresetName(const std::string &name) {
 
 std::string main_PresetDirectory() {
   if (!main_PresetShelfDirectory.empty()) return main_PresetShelfDirectory;
-  for (const std::string &dir : shelfCandidates())
+  // Never the working directory: a shelf found there would let whoever owns that directory
+  // choose what "sleep" plays.
+  for (const std::string &data : main_DataDirectories()) {
+    const std::string dir = data + "/" + kShelfName;
     if (g_file_test(dir.c_str(), G_FILE_TEST_IS_DIR)) return dir;
+  }
   return std::string();
 }
 

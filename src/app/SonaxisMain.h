@@ -59,6 +59,10 @@ void main_InterceptCtrl_C(int signal);
 // $VISUAL or $EDITOR, started detached without a shell; 0 when one started, else 1 with the
 // reason in `why`.
 int main_OpenInTextEditor(const char *path, std::string &why);
+// Where the program's data (UI description, presets) may be, in the order to look: the
+// installation's data directory, the program's own directory (a build) and ../share/sonaxis2
+// from there (a relocated installation). Never the working directory.
+std::vector<std::string> main_DataDirectories();
 
 // ---- Presets ------------------------------------------------------------------------------
 // The shelf: a directory of ready schedules installed with the program, each a NAME.sonaxis

@@ -15,10 +15,6 @@ namespace {
 const char *const kOpenFilters = "~Sonaxis Files~*.sonaxis,*.txt,~All Files~*";
 const char *const kSaveFilters = "~Sonaxis Files~*.sonaxis,~Text Files~*.txt,~All Files~,*";
 
-struct GFree {
-  void operator()(gpointer p) const { g_free(p); }
-};
-
 // Tells the user in one box why the schedule was not saved.
 void reportSaveFailure(const char *filename) {
   gchar *text = g_strdup_printf("The schedule was not saved as %s.\n%s", filename,
@@ -111,17 +107,18 @@ int main_AskForSaveAsFilename(std::string &filename) {
     gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), current.c_str());
   } else if (!current.empty()) {
     // A name that does not exist yet (a new schedule): its folder and its base name.
-    std::unique_ptr<gchar, GFree> dir(g_path_get_dirname(current.c_str()));
-    std::unique_ptr<gchar, GFree> base(g_path_get_basename(current.c_str()));
+    std::unique_ptr<gchar, main_GFree> dir(g_path_get_dirname(current.c_str()));
+    std::unique_ptr<gchar, main_GFree> base(g_path_get_basename(current.c_str()));
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), dir.get());
-    std::unique_ptr<gchar, GFree> shown(
+    std::unique_ptr<gchar, main_GFree> shown(
         g_filename_to_utf8(base.get(), -1, nullptr, nullptr, nullptr));
     if (shown) gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), shown.get());
   }
   main_DialogAddFileFilters(dialog, kSaveFilters);
   int result = 1;
   if (main_DialogRunFunc(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-    std::unique_ptr<gchar, GFree> name(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
+    std::unique_ptr<gchar, main_GFree> name(
+        gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
     filename = name ? name.get() : "";
     result = 0;
   }
@@ -130,7 +127,7 @@ int main_AskForSaveAsFilename(std::string &filename) {
 }
 
 void main_OpenFile(int merge) {
-  std::unique_ptr<gchar, GFree> name(main_OpenFileDialog(kOpenFilters));
+  std::unique_ptr<gchar, main_GFree> name(main_OpenFileDialog(kOpenFilters));
   if (!name) {
     MAIN_DBG("Not opening a file.");
     return;

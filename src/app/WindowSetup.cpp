@@ -14,10 +14,6 @@
 #include "engine/BinauralBeat.h"
 #include "graph/ScheduleGUI.h"
 
-#ifndef SONAXIS_DATA_DIR
-#define SONAXIS_DATA_DIR "/usr/local/share/sonaxis2"
-#endif
-
 GtkWidget *main_window = nullptr;
 GtkWidget *main_ProgressBar = nullptr;
 GtkWidget *main_drawing_area = nullptr;
@@ -114,17 +110,6 @@ class WindowServices final : public main_WindowServices {
   void OnButton_Stop() override { main_OnButton_Stop(); }
 };
 WindowServices windowServices;
-
-// The directory of the running program, from the kernel (empty when it cannot be read).
-std::string programDirectory() {
-  gchar *link = g_file_read_link("/proc/self/exe", nullptr);
-  if (!link) return std::string();
-  gchar *dir = g_path_get_dirname(link);
-  std::string out = dir;
-  g_free(dir);
-  g_free(link);
-  return out;
-}
 
 // A UI description may name libglade plug-in modules, which libglade loads as shared
 // libraries; a file found in the working directory could thus run foreign code. This
@@ -237,13 +222,7 @@ void glade_set_atk_action_description(AtkAction *action, const char *name,
 
 std::vector<std::string> main_GladeFileCandidates() {
   std::vector<std::string> out = {kInstalledGlade, kGladeName};
-  out.push_back(std::string(SONAXIS_DATA_DIR) + "/" + kGladeName);
-  const std::string exeDir = programDirectory();
-  if (!exeDir.empty()) {
-    out.push_back(exeDir + "/" + kGladeName);
-    // A relocated installation: bin/ beside share/sonaxis2/.
-    out.push_back(exeDir + "/../share/sonaxis2/" + kGladeName);
-  }
+  for (const std::string &dir : main_DataDirectories()) out.push_back(dir + "/" + kGladeName);
   return out;
 }
 

@@ -62,3 +62,5 @@ void main_SetupPathsAndFiles(int setDefaultFile) {
 }
 
 void main_Sleep(unsigned long microseconds) { g_usleep(microseconds); }
+
+void main_GFree::operator()(void *p) const { g_free(p); }

@@ -36,6 +36,13 @@ int main_TestPathOrFileExistence(const char *path);
 void main_FixPathTerminator(char *path);
 void main_FixPathTerminator(std::string &path);
 
+// ---- Memory -------------------------------------------------------------------------------
+
+// Frees a string or block GLib allocated: the deleter of std::unique_ptr for GLib's results.
+struct main_GFree {
+  void operator()(void *p) const;
+};
+
 // ---- Sleeping -----------------------------------------------------------------------------
 
 // Suspends the calling thread; the engine sleeps through it too.

@@ -62,13 +62,10 @@ struct Header {
 };
 Header header;
 
-struct GFree {
-  void operator()(gchar *p) const { g_free(p); }
-};
 struct Free {
   void operator()(char *p) const { free(p); }
 };
-using GCharPtr = std::unique_ptr<gchar, GFree>;
+using GCharPtr = std::unique_ptr<gchar, main_GFree>;
 
 // The five real fields of an entry, in the order the writer puts them on the line (beat
 // frequency before base frequency); `parent` and `state` are the entry's two integers.
