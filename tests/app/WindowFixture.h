@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "DialogScript.h"
 #include "app/SonaxisMain.h"
 #include "app/SonaxisWindow.h"
 #include "engine/BinauralBeat.h"
@@ -126,6 +127,38 @@ class WindowTest : public ::testing::Test {
     KnownGraph();
   }
 };
+
+// A window test whose dialogs the dialog script answers (DialogScript.h): the script starts
+// empty, and a dialog it did not expect fails the test.
+class ScriptedWindowTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    dialogscript::Reset();
+    dialogscript::ExpectedParent() = main_window;
+    savedRun_ = main_DialogRunFunc;
+    main_DialogRunFunc = dialogscript::Run;
+  }
+  void TearDown() override {
+    if (savedRun_) main_DialogRunFunc = savedRun_;
+    EXPECT_EQ(dialogscript::Unexpected(), 0) << "a dialog opened that the test did not expect";
+  }
+
+ private:
+  gint (*savedRun_)(GtkDialog *) = nullptr;
+};
+
+// Runs a menu item's handler from the handler table, as choosing the item does; a name the
+// table lacks fails the test.
+inline void ActivateMenuItem(const char *handler) {
+  for (const main_HandlerRow &row : main_HandlerTable()) {
+    if (std::string(row.name) != handler) continue;
+    reinterpret_cast<void (*)(GtkMenuItem *, gpointer)>(row.function)(nullptr, nullptr);
+    return;
+  }
+  ADD_FAILURE() << "no handler " << handler;
+}
 
 // A user typing into a dialog through the X server's XTest extension (xdotool): once the
 // dialog titled `title` is on the screen, its entry is cleared, `text` typed and Enter pressed.

@@ -21,46 +21,31 @@ std::vector<GtkWidget *> AboutBoxes() {
   return out;
 }
 
-void Menu(const char *handler) {
-  for (const main_HandlerRow &row : main_HandlerTable()) {
-    if (std::strcmp(row.name, handler) != 0) continue;
-    reinterpret_cast<void (*)(GtkMenuItem *, gpointer)>(row.function)(nullptr, nullptr);
-    return;
-  }
-  ADD_FAILURE() << "no handler " << handler;
-}
-
 std::vector<std::string> opened;
 int RecordUri(const char *uri) {
   opened.push_back(uri);
   return 1;
 }
 
-class AboutTest : public WindowTest {
+class AboutTest : public ScriptedWindowTest {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
+    ScriptedWindowTest::SetUp();
     if (HasFatalFailure()) return;
-    ds::Reset();
-    ds::ExpectedParent() = main_window;
-    savedRun_ = main_DialogRunFunc;
-    main_DialogRunFunc = ds::Run;
     savedUri_ = main_OpenUriFunc;
     main_OpenUriFunc = RecordUri;
     opened.clear();
   }
   void TearDown() override {
     for (GtkWidget *box : AboutBoxes()) gtk_widget_destroy(box);
-    main_DialogRunFunc = savedRun_;
-    main_OpenUriFunc = savedUri_;
-    EXPECT_EQ(ds::Unexpected(), 0) << "a dialog opened that the test did not expect";
+    if (savedUri_) main_OpenUriFunc = savedUri_;
+    ScriptedWindowTest::TearDown();
   }
-  gint (*savedRun_)(GtkDialog *) = nullptr;
   int (*savedUri_)(const char *) = nullptr;
 };
 
 TEST_F(AboutTest, AboutTwiceRaisesTheSameBoxAndAnyButtonClosesIt) {
-  Menu("on_menuitem_about_activate");
+  ActivateMenuItem("on_menuitem_about_activate");
   Flush();
   std::vector<GtkWidget *> boxes = AboutBoxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -107,7 +92,7 @@ TEST_F(AboutTest, TheLinkOpensTheProjectsPageWhateverItSays) {
 
 TEST_F(AboutTest, HelpShowsTheUsageTextAsAnInformationWithOneOk) {
   ds::Expect({GTK_RESPONSE_OK, {}});
-  Menu("on_menuitem_help_activate");
+  ActivateMenuItem("on_menuitem_help_activate");
   ASSERT_EQ(ds::Shown().size(), 1u);
   bool found = false;
   for (const std::string &label : ds::Shown()[0].labels) found = found || label == main_SonaxisHelp;

@@ -14,16 +14,6 @@ using namespace windowtest;
 namespace ds = dialogscript;
 using Points = std::vector<PointState>;
 
-// Runs a menu item's handler from the handler table, as the menu does.
-void Menu(const char *handler) {
-  for (const main_HandlerRow &row : main_HandlerTable()) {
-    if (std::strcmp(row.name, handler) != 0) continue;
-    reinterpret_cast<void (*)(GtkMenuItem *, gpointer)>(row.function)(nullptr, nullptr);
-    return;
-  }
-  ADD_FAILURE() << "no handler " << handler;
-}
-
 std::vector<int> Selection(const Points &g) {
   std::vector<int> out;
   for (const PointState &p : g) out.push_back(p.selected);
@@ -32,27 +22,14 @@ std::vector<int> Selection(const Points &g) {
 
 bool HasSnapshot() { return SG_UndoRedo.TotalDataPointCount > 0; }
 
-class EditCommandsTest : public WindowTest {
+class EditCommandsTest : public ScriptedWindowTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    if (HasFatalFailure()) return;
-    ds::Reset();
-    ds::ExpectedParent() = main_window;
-    saved_ = main_DialogRunFunc;
-    main_DialogRunFunc = ds::Run;
-  }
-  void TearDown() override {
-    main_DialogRunFunc = saved_;
-    EXPECT_EQ(ds::Unexpected(), 0) << "a dialog opened that the test did not expect";
-  }
   // The entry the last dialog showed.
   static std::string LastShown() {
     return ds::Shown().empty() || ds::Shown().back().entries.empty()
                ? std::string("<no dialog>")
                : ds::Shown().back().entries[0];
   }
-  gint (*saved_)(GtkDialog *) = nullptr;
 };
 
 // The points of the known graph, in order: voice 0 has 0..3 (1 and 2 selected; 10 s each,
@@ -141,7 +118,7 @@ TEST_F(EditCommandsTest, EveryNumberCommandAsksRemembersAndActs) {
 
     // Cancelled: nothing changes, no snapshot, and the number stays.
     ds::Expect({GTK_RESPONSE_REJECT, {"777"}});
-    Menu(c.handler);
+    ActivateMenuItem(c.handler);
     ASSERT_EQ(ds::Shown().size(), 1u);
     EXPECT_EQ(ds::Shown()[0].title, c.title);
     ASSERT_FALSE(ds::Shown()[0].labels.empty());
@@ -153,14 +130,14 @@ TEST_F(EditCommandsTest, EveryNumberCommandAsksRemembersAndActs) {
 
     // Accepted: a snapshot, then the operation.
     ds::Expect({GTK_RESPONSE_ACCEPT, {c.typed}});
-    Menu(c.handler);
+    ActivateMenuItem(c.handler);
     EXPECT_EQ(LastShown(), c.initial) << "a cancelled answer is not remembered";
     EXPECT_TRUE(HasSnapshot());
     c.check(before, Graph());
 
     // The next time the dialog starts from the accepted number; cancelled again.
     ds::Expect({GTK_RESPONSE_REJECT, {}});
-    Menu(c.handler);
+    ActivateMenuItem(c.handler);
     EXPECT_EQ(LastShown(), c.typed);
 
     // One undo returns the graph of before the command.
@@ -176,7 +153,7 @@ TEST_F(EditCommandsTest, RoundAsksForTheValueThenTheFractionAndTheSecondCancelKe
   // First dialog accepted, second cancelled: the graph stays, the parameter is kept.
   ds::Expect({GTK_RESPONSE_ACCEPT, {"4"}});
   ds::Expect({GTK_RESPONSE_REJECT, {"10"}});
-  Menu("on_menuitem_RoundValues_activate");
+  ActivateMenuItem("on_menuitem_RoundValues_activate");
   ASSERT_EQ(ds::Shown().size(), 2u);
   EXPECT_EQ(ds::Shown()[0].title, "Round Selected DPs");
   EXPECT_EQ(ds::Shown()[0].labels[0],
@@ -191,14 +168,14 @@ TEST_F(EditCommandsTest, RoundAsksForTheValueThenTheFractionAndTheSecondCancelKe
 
   // The first cancelled: no second dialog.
   ds::Expect({GTK_RESPONSE_REJECT, {}});
-  Menu("on_menuitem_RoundValues_activate");
+  ActivateMenuItem("on_menuitem_RoundValues_activate");
   EXPECT_EQ(ds::Shown().size(), 3u);
   EXPECT_EQ(ds::Shown()[2].entries[0], "4") << "the parameter entered before is kept";
 
   // Both accepted: beat frequencies (4.9 typed, truncated to 4) to tenths.
   ds::Expect({GTK_RESPONSE_ACCEPT, {"4.9"}});
   ds::Expect({GTK_RESPONSE_ACCEPT, {"10"}});
-  Menu("on_menuitem_RoundValues_activate");
+  ActivateMenuItem("on_menuitem_RoundValues_activate");
   EXPECT_TRUE(HasSnapshot());
   const Points after = Graph();
   EXPECT_NEAR(after[1].beat, 3.1, 1e-9);
@@ -213,18 +190,18 @@ TEST_F(EditCommandsTest, ANegativeThresholdOrEndTimeDoesNothingButIsShownNextTim
     KnownGraph();
     const Points before = Graph();
     ds::Expect({GTK_RESPONSE_ACCEPT, {"-5"}});
-    Menu(handler);
+    ActivateMenuItem(handler);
     EXPECT_EQ(Graph(), before);
     EXPECT_FALSE(HasSnapshot());
     ds::Expect({GTK_RESPONSE_REJECT, {}});
-    Menu(handler);
+    ActivateMenuItem(handler);
     EXPECT_EQ(LastShown(), "-5");
   }
 }
 
 TEST_F(EditCommandsTest, TextThatIsNoNumberIsTakenAsZero) {
   ds::Expect({GTK_RESPONSE_ACCEPT, {"abc"}});
-  Menu("on_menuitem_ScaleY_activate");
+  ActivateMenuItem("on_menuitem_ScaleY_activate");
   Points after = Graph();
   EXPECT_EQ(after[1].beat, 0) << "a scale factor of 0";
   EXPECT_EQ(after[2].beat, 0);
@@ -232,7 +209,7 @@ TEST_F(EditCommandsTest, TextThatIsNoNumberIsTakenAsZero) {
 
   KnownGraph();
   ds::Expect({GTK_RESPONSE_ACCEPT, {"abc"}});
-  Menu("on_menuitem_TruncateSchedule_activate");
+  ActivateMenuItem("on_menuitem_TruncateSchedule_activate");
   after = Graph();
   EXPECT_EQ(VoiceLength(after, 0), 0) << "a truncation to 0 seconds";
   EXPECT_EQ(VoiceLength(after, 1), 0);
@@ -245,7 +222,7 @@ TEST_F(EditCommandsTest, ProximityWithNoSelectedPointInAVisibleVoiceTakesNoSnaps
   SG_FirstVoice->hide = 1;
   const Points before = Graph();
   ds::Expect({GTK_RESPONSE_ACCEPT, {"5000"}});
-  Menu("on_menuitem_SelectProximity_singlepoint_activate");
+  ActivateMenuItem("on_menuitem_SelectProximity_singlepoint_activate");
   EXPECT_EQ(ds::Shown().size(), 1u);
   EXPECT_EQ(Graph(), before);
   EXPECT_FALSE(HasSnapshot());
@@ -297,7 +274,7 @@ TEST_F(EditCommandsTest, CommandsWithoutANumberTakeASnapshotAndAct) {
     KnownGraph();
     c.prepare();
     const Points before = Graph();
-    Menu(c.handler);
+    ActivateMenuItem(c.handler);
     EXPECT_TRUE(HasSnapshot());
     c.check(before, Graph());
     EXPECT_TRUE(ds::Shown().empty());
@@ -305,10 +282,10 @@ TEST_F(EditCommandsTest, CommandsWithoutANumberTakeASnapshotAndAct) {
 }
 
 TEST_F(EditCommandsTest, ClearOnOnePointVoicesChangesNothingButStillSnapshots) {
-  Menu("on_EditDP_clear_activate");
+  ActivateMenuItem("on_EditDP_clear_activate");
   SG_CleanupBackupData(&SG_UndoRedo);
   const Points before = Graph();
-  Menu("on_EditDP_clear_activate");
+  ActivateMenuItem("on_EditDP_clear_activate");
   EXPECT_EQ(Graph(), before);
   EXPECT_TRUE(HasSnapshot());
 }

@@ -241,9 +241,7 @@ TEST_F(WindowTest, ViewRadioButtonsAndMenuItemsSelectTheView) {
       {&main_togglebuttonViewBeat, SG_GRAPHTYPE_BEATFREQ, "on_view_beat_activate"},
   };
   for (const auto &row : rows) {
-    for (const main_HandlerRow &h : main_HandlerTable())
-      if (std::string(h.name) == row.menuHandler)
-        reinterpret_cast<void (*)(GtkMenuItem *, gpointer)>(h.function)(nullptr, nullptr);
+    ActivateMenuItem(row.menuHandler);
     EXPECT_EQ(SG_GraphType, row.view) << row.menuHandler;
     EXPECT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(*row.button)));
   }

@@ -269,9 +269,7 @@ TEST_F(DialogTest, ReadingAnOldTextScheduleAsksFirstAndRefreshesTheWindow) {
 
 TEST_F(DialogTest, TheHelpMenuShowsTheUsageText) {
   answer = {GTK_RESPONSE_OK, nullptr};
-  for (const main_HandlerRow &row : main_HandlerTable())
-    if (std::string(row.name) == "on_menuitem_help_activate")
-      reinterpret_cast<void (*)(GtkMenuItem *, gpointer)>(row.function)(nullptr, nullptr);
+  ActivateMenuItem("on_menuitem_help_activate");
   EXPECT_EQ(shownText, main_SonaxisHelp);
 }
 

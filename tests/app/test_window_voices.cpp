@@ -80,23 +80,15 @@ void PressRow(const Row &row, guint button) {
   EXPECT_FALSE(handled) << "the row's handler lets the press go on";
 }
 
-class VoicesTest : public WindowTest {
+class VoicesTest : public ScriptedWindowTest {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
+    ScriptedWindowTest::SetUp();
     if (HasFatalFailure()) return;
-    ds::Reset();
-    saved_ = main_DialogRunFunc;
-    main_DialogRunFunc = ds::Run;
     Describe(0, "Voice A");
     Describe(1, "Noise B");
     main_UpdateGUI_Voices(main_vboxVoices);
   }
-  void TearDown() override {
-    main_DialogRunFunc = saved_;
-    EXPECT_EQ(ds::Unexpected(), 0) << "a dialog opened that the test did not expect";
-  }
-  gint (*saved_)(GtkDialog *) = nullptr;
 };
 
 TEST_F(VoicesTest, HeaderAndRowsShowTheCountsTypesAndTheSelectedVoice) {
