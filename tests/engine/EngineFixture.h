@@ -68,6 +68,33 @@ inline void alignToUpdate() {
   BB_PauseFlag.store(paused);
 }
 
+// A short audio file for audio-file voices: 1000 stereo frames, no two alike.
+inline const std::vector<int32_t> &testAudio() {
+  static const std::vector<int32_t> audio = [] {
+    std::vector<int32_t> a(1000);
+    for (int i = 0; i < 1000; ++i) a[i] = static_cast<int32_t>(0x00320000u * i + 7u * i);
+    return a;
+  }();
+  return audio;
+}
+
+// Loads `voices` for a render from the very start: the random generator seeded as at start-up
+// (or with `mcgn`), audio-file voices playing `audio`, the 16-frame rhythm at an update frame,
+// the engine rewound.
+inline void startSchedule(const std::vector<VoiceSetup> &voices, uint32_t mcgn = 3677,
+                          const std::vector<int32_t> &audio = testAudio()) {
+  BB_mcgn = mcgn;
+  BB_srgn = 127;
+  loadVoices(voices);
+  for (int v = 0; v < BB_VoiceCount; ++v) {
+    if (BB_Voice[v].type != BB_VOICETYPE_PCM) continue;
+    BB_Voice[v].pcm_data = const_cast<int32_t *>(audio.data());
+    BB_Voice[v].pcm_count = static_cast<uint32_t>(audio.size());
+  }
+  alignToUpdate();
+  BB_Reset();
+}
+
 // Everything written to a FILE (a WAV stream, say), collected in memory.
 class MemoryStream {
  public:

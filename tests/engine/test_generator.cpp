@@ -261,11 +261,7 @@ TEST_F(GeneratorTest, BlockSizeDoesNotChangeTheSound) {
   };
   BB_Loops = 2;
   auto renderWith = [&](int block) {
-    BB_mcgn = 3677;
-    BB_srgn = 127;
-    loadVoices(schedule);
-    alignToUpdate();
-    BB_Reset();
+    startSchedule(schedule);
     return render(70001, block);
   };
   const std::vector<int16_t> reference = renderWith(1);
@@ -282,11 +278,7 @@ TEST_F(GeneratorTest, ToneAndNoiseSoundTheSameInEitherOrder) {
   const VoiceSetup noise{BB_VOICETYPE_PINKNOISE, {{0.1, 0, 0, 0.4, 0.6}, {0.4, 0, 0, 0.9, 0.05}}};
   const VoiceSetup muted{BB_VOICETYPE_BINAURALBEAT, {{0.5, 300, 9, 1, 1}}, 1};
   auto renderOf = [&](const std::vector<VoiceSetup> &voices) {
-    BB_mcgn = 3677;
-    BB_srgn = 127;
-    loadVoices(voices);
-    alignToUpdate();
-    BB_Reset();
+    startSchedule(voices);
     return render(30000, 1000);
   };
   const std::vector<int16_t> toneFirst = renderOf({tone, muted, noise});

@@ -146,28 +146,15 @@ TEST_F(ReferenceTest, GeneratorEqualsTheFrameByFrameAlgorithm) {
       {"tones, noise and an audio file", {tone, file, loudTone, noise}, 0.9, 0.7, false},
       {"clipping mix", {loudTone, loudTone, noise, loudTone}, 1.3, 1, true},
   };
-  std::vector<int32_t> audio(1000);
-  for (int i = 0; i < 1000; ++i) audio[i] = static_cast<int32_t>(0x00320000u * i + 7u * i);
-
   for (const ReferenceCase &c : cases) {
     SCOPED_TRACE(c.name);
     BB_Loops = 3;
     BB_InfoFlag = 0;
     BB_Reset();
-    BB_mcgn = 3677;
-    BB_srgn = 127;
     BB_VolumeOverall_left = c.gainL;
     BB_VolumeOverall_right = c.gainR;
     BB_StereoSwap = c.swap;
-    loadVoices(c.voices);
-    for (int v = 0; v < BB_VoiceCount; ++v) {
-      if (BB_Voice[v].type == BB_VOICETYPE_PCM) {
-        BB_Voice[v].pcm_data = audio.data();
-        BB_Voice[v].pcm_count = static_cast<uint32_t>(audio.size());
-      }
-    }
-    alignToUpdate();
-    BB_Reset();
+    startSchedule(c.voices);
     Model model;
     model.gainL = c.gainL;
     model.gainR = c.gainR;

@@ -45,32 +45,15 @@ struct Outcome {
   int info;
 };
 
-std::vector<int32_t> audioFile() {
-  std::vector<int32_t> audio(1000);
-  for (int i = 0; i < 1000; ++i) audio[i] = static_cast<int32_t>(0x00320000u * i + 7u * i);
-  return audio;
-}
-
 // Renders `s` from the fixture's fresh state with the sine of `lanes` lanes, endlessly looped.
 Outcome renderWith(const Schedule &s, int lanes, int blockFrames) {
-  static const std::vector<int32_t> audio = audioFile();
   EXPECT_EQ(BB_SelectSineLanes(lanes), lanes);
   BB_Loops = 0;
   BB_InfoFlag = 0;
-  BB_mcgn = 3677;
-  BB_srgn = 127;
   BB_VolumeOverall_left = s.gainL;
   BB_VolumeOverall_right = s.gainR;
   BB_StereoSwap = s.swap;
-  loadVoices(s.voices);
-  for (int v = 0; v < BB_VoiceCount; ++v) {
-    if (BB_Voice[v].type == BB_VOICETYPE_PCM) {
-      BB_Voice[v].pcm_data = const_cast<int32_t *>(audio.data());
-      BB_Voice[v].pcm_count = static_cast<uint32_t>(audio.size());
-    }
-  }
-  alignToUpdate();
-  BB_Reset();
+  startSchedule(s.voices);
   Outcome o;
   o.frames = render(s.frames, blockFrames);
   for (int v = 0; v < BB_VoiceCount; ++v) {

@@ -27,11 +27,7 @@ std::vector<double> channel(const std::vector<int16_t> &out, int which, size_t f
 // Renders `voices` from the start, the random generator seeded as at start-up (or with `mcgn`).
 std::vector<int16_t> renderSchedule(const std::vector<VoiceSetup> &voices, int frames,
                                     int blockFrames = 4096, uint32_t mcgn = 3677) {
-  BB_mcgn = mcgn;
-  BB_srgn = 127;
-  loadVoices(voices);
-  alignToUpdate();
-  BB_Reset();
+  startSchedule(voices, mcgn);
   return render(frames, blockFrames);
 }
 
@@ -454,19 +450,10 @@ Rendered renderLanes(const LanesSchedule &s, int lanes, int blockFrames) {
   }();
   EXPECT_EQ(BB_SelectSineLanes(lanes), lanes);
   BB_Loops = 0;
-  BB_mcgn = 3677;
-  BB_srgn = 127;
-  loadVoices(s.voices);
-  for (int v = 0; v < BB_VoiceCount; ++v) {
-    BB_Voice[v].manual_beatfreq_half = s.manualBeat / 2;
-    if (BB_Voice[v].type == BB_VOICETYPE_PCM) {
-      BB_Voice[v].pcm_data = audio.data();
-      BB_Voice[v].pcm_count = static_cast<uint32_t>(audio.size());
-    }
-  }
+  startSchedule(s.voices, 3677, audio);
+  // The generator reads the manual beat at its next update, the run's first frame.
+  for (int v = 0; v < BB_VoiceCount; ++v) BB_Voice[v].manual_beatfreq_half = s.manualBeat / 2;
   BB_ManualFreqOffsetControl = s.manualBeat != 0;
-  alignToUpdate();
-  BB_Reset();
   Rendered r;
   r.frames = render(4 * 44100, blockFrames);
   BB_ManualFreqOffsetControl = 0;
