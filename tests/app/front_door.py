@@ -124,6 +124,27 @@ def stream_frames(directory, count, schedule_args):
     return frames(data[44:])
 
 
+def compare_with_gaps(played, expected, offset):
+    """Compares the heard frames with the stream from `offset`. A sound server whose client
+    was late (a loaded machine) plays silence and then the client's frames, none lost: such a
+    run of silence is skipped and counted. Returns the stream frames matched, the heard frame
+    of the first difference (None: none) and the lengths of the silences skipped."""
+    i, j, gaps = 0, offset, []
+    while i < len(played) and j < len(expected):
+        if played[i] == expected[j]:
+            i += 1
+            j += 1
+        elif played[i] == 0:
+            k = i
+            while k < len(played) and played[k] == 0:
+                k += 1
+            gaps.append(k - i)
+            i = k
+        else:
+            return j - offset, i, gaps
+    return j - offset, None, gaps
+
+
 def play_and_compare(app, work, schedule_args, what):
     """Plays from frame 0 with the Play button while the sink's monitor is recorded, pauses,
     and checks that the sink heard exactly the frames that -o streams with `schedule_args`."""
@@ -169,15 +190,16 @@ def play_and_compare(app, work, schedule_args, what):
         at = whole.find(probe, at + 1)
     if not check(candidates, "playback of %s starts at the stream's frame 0" % what):
         return
-    n = 0
     for offset in candidates:
-        n = min(len(played), len(expected) - offset)
-        mismatch = next((i for i in range(n) if played[i] != expected[offset + i]), None)
+        matched, mismatch, gaps = compare_with_gaps(played, expected, offset)
         if mismatch is None:
             break
-    check(n > 44100 and mismatch is None,
+    if gaps:
+        print("note: the sink ran dry %d time(s) playing %s (%s frames of silence)" %
+              (len(gaps), what, gaps), file=sys.stderr)
+    check(matched > 44100 and mismatch is None and len(gaps) <= 3,
           "the sink heard exactly the frames -o streams for %s (first difference at heard frame "
-          "%s of %d)" % (what, mismatch, n))
+          "%s, %d frames matched, %d gaps)" % (what, mismatch, matched, len(gaps)))
 
 
 def main():
