@@ -31,7 +31,7 @@ int checkGraph() {
   int points = 0;
   for (SG_Voice *v = SG_FirstVoice; v != nullptr; v = v->NextVoice) {
     check(v->FirstDataPoint != nullptr);
-    check(v->type >= 0 && v->type <= 2);
+    check(v->type >= 0 && v->type < BB_VOICETYPE_COUNT);
     for (SG_DataPoint *p = v->FirstDataPoint; p != nullptr; p = p->NextDataPoint) {
       check(std::isfinite(p->duration) && p->duration >= 0);
       check(std::isfinite(p->volume_left) && std::isfinite(p->volume_right));
