@@ -13,8 +13,11 @@ pcm.!default { type pulse }
 ctl.!default { type pulse }
 ALSA
   export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:$SONAXIS_SOUND_DIR/asound.conf
+  # No shared memory with the clients: PulseAudio 16's memfd pool path has aborted the server
+  # in the middle of a test run; the sound then goes over the socket, as fast for one sink.
   HOME=$SONAXIS_SOUND_DIR/home pulseaudio -n --daemonize=no --exit-idle-time=-1 \
     --disallow-exit --use-pid-file=no --log-target=file:"$SONAXIS_SOUND_DIR/pulse.log" \
+    --disable-shm=yes \
     -L "module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native" \
     -L "module-null-sink sink_name=sonaxis_null rate=44100 channels=2" \
     -L "module-always-sink" >/dev/null 2>&1 &
@@ -34,6 +37,11 @@ ALSA
 
 sonaxis_sound_stop() {
   if [ -n "${SONAXIS_SOUND_PID:-}" ]; then
+    if ! kill -0 "$SONAXIS_SOUND_PID" 2>/dev/null; then
+      # It ended before its time: what it said last explains the sound tests that failed.
+      echo "The test sound server ended early; the end of its log:" >&2
+      tail -n 20 "$SONAXIS_SOUND_DIR/pulse.log" >&2 || true
+    fi
     kill "$SONAXIS_SOUND_PID" 2>/dev/null || true
     wait "$SONAXIS_SOUND_PID" 2>/dev/null || true
     SONAXIS_SOUND_PID=
